@@ -1,0 +1,24 @@
+// The running program: its one RunState and the platform it runs on. Every
+// routine takes the App; tests build one over the recording fake.
+#pragma once
+
+#include "app/run_state.h"
+#include "platform/platform.h"
+
+namespace parvonel {
+
+struct App {
+  explicit App(Platform& platform) : pf(platform) {}
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  RunState rs;
+  Platform& pf;
+
+  // Companion files beside the program.
+  std::string SettingsPath() { return pf.text.ChangeExtension(pf.system.ProgramPath(), ".ini"); }
+  std::string TempPath() { return pf.text.ChangeExtension(pf.system.ProgramPath(), ".tmp"); }
+  std::string HelpPath() { return pf.text.ChangeExtension(pf.system.ProgramPath(), ".txt"); }
+};
+
+}  // namespace parvonel

@@ -1,0 +1,20 @@
+// Start-up, file drops and the close timer: the events that feed files to
+// the dispatch.
+#pragma once
+
+#include <string>
+
+#include "app/app.h"
+
+namespace parvonel {
+
+// Creation handler of the main window: reads the settings file and the
+// command line into the run state, then shows the help text or runs the
+// dispatch on the named file.
+void ShowUp(App& app);
+// A drop on the window: `path` is the first dropped file, as delivered.
+void FormDropFile(App& app, const std::string& path);
+// Tick of Timer1: closes the window when DebugMode is 0.
+void Timer1Timer(App& app);
+
+}  // namespace parvonel

@@ -1,0 +1,40 @@
+#include "app/text.h"
+
+namespace parvonel {
+
+std::size_t Pos(std::string_view needle, std::string_view hay) {
+  if (needle.empty()) return 0;
+  const std::size_t at = hay.find(needle);
+  return at == std::string_view::npos ? 0 : at + 1;
+}
+
+std::string Copy(std::string_view s, std::size_t from, std::size_t count) {
+  if (from < 1) from = 1;
+  if (from > s.size()) return std::string();
+  return std::string(s.substr(from - 1, count));
+}
+
+void LowerAnsiInPlace(std::string& s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+}
+
+std::string LowerAnsi(std::string_view s) {
+  std::string out(s);
+  LowerAnsiInPlace(out);
+  return out;
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string IntToStr(long long value) { return std::to_string(value); }
+
+std::string WithFullStop(std::string text) {
+  if (text.empty() || text.back() != '.') text.push_back('.');
+  return text;
+}
+
+}  // namespace parvonel

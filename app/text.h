@@ -1,0 +1,39 @@
+// Byte-string rules shared by every routine of the program.
+//
+// Texts are std::string holding raw bytes in the system's code page (any
+// byte value, NUL included). Lengths count bytes. Positions count from 1;
+// a search that finds nothing gives 0, and an empty needle is found nowhere.
+// Copying from a position beyond the end gives an empty text.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace parvonel {
+
+// 1-based position of the first occurrence of `needle` in `hay`, or 0.
+// An empty needle gives 0.
+std::size_t Pos(std::string_view needle, std::string_view hay);
+
+// Up to `count` bytes of `s` starting at 1-based position `from`.
+// A `from` below 1 is taken as 1; beyond the end gives "".
+std::string Copy(std::string_view s, std::size_t from,
+                 std::size_t count = std::string_view::npos);
+
+// The system's ANSI lower-casing as the program relies on it: A to Z become
+// a to z, every other byte stays, so positions are kept.
+std::string LowerAnsi(std::string_view s);
+void LowerAnsiInPlace(std::string& s);
+
+// True when `s` begins with `prefix` (byte comparison).
+bool StartsWith(std::string_view s, std::string_view prefix);
+
+// Decimal text of a 32-bit integer, as the debug messages show it.
+std::string IntToStr(long long value);
+
+// `text` with a full stop added when it does not already end in one, as the
+// error box shows platform errors.
+std::string WithFullStop(std::string text);
+
+}  // namespace parvonel

@@ -1,0 +1,176 @@
+#include "app/textfile.h"
+
+#include <cstring>
+
+namespace parvonel {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr char kCr = '\r';
+constexpr char kLf = '\n';
+constexpr char kEndOfFile = 0x1A;
+
+// A stream over bytes in memory, for SplitTextLines.
+class MemoryInput : public InputStream {
+ public:
+  explicit MemoryInput(std::string_view data) : data_(data) {}
+  std::size_t Read(char* buf, std::size_t n) override {
+    const std::size_t take = std::min(n, data_.size() - at_);
+    std::memcpy(buf, data_.data() + at_, take);
+    at_ += take;
+    return take;
+  }
+
+ private:
+  std::string_view data_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
+TextFile::TextFile() = default;
+TextFile::~TextFile() {
+  // A file still open here was left by an error; its buffered lines are
+  // dropped rather than throwing from a destructor.
+  in_.reset();
+  out_.reset();
+}
+
+void TextFile::Reset(FileSystem& fs, const std::string& path) {
+  Close();
+  auto in = fs.OpenRead(path);
+  path_ = path;
+  ResetFrom(std::move(in));
+}
+
+void TextFile::ResetFrom(std::unique_ptr<InputStream> in) {
+  in_.reset();
+  out_.reset();
+  in_ = std::move(in);
+  buf_.resize(kBufferSize);
+  pos_ = len_ = 0;
+  at_end_ = false;
+  skip_lf_ = false;
+}
+
+void TextFile::Rewrite(FileSystem& fs, const std::string& path) {
+  Close();
+  out_ = fs.Create(path);
+  path_ = path;
+  buf_.clear();
+  buf_.reserve(kBufferSize);
+}
+
+bool TextFile::Fill() {
+  if (pos_ < len_) return true;
+  if (at_end_) return false;
+  pos_ = 0;
+  len_ = in_->Read(buf_.data(), buf_.size());
+  if (len_ == 0) {
+    at_end_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool TextFile::Eof() {
+  if (!in_) return true;
+  for (;;) {
+    if (!Fill()) return true;
+    if (skip_lf_) {
+      skip_lf_ = false;
+      if (buf_[pos_] == kLf) {
+        ++pos_;
+        continue;
+      }
+    }
+    if (buf_[pos_] == kEndOfFile) {
+      at_end_ = true;
+      pos_ = len_;
+      return true;
+    }
+    return false;
+  }
+}
+
+void TextFile::ReadLine(std::string& line) {
+  line.clear();
+  if (Eof()) return;
+  for (;;) {
+    if (!Fill()) return;
+    const char* start = buf_.data() + pos_;
+    const std::size_t avail = len_ - pos_;
+    const char* cr = static_cast<const char*>(std::memchr(start, kCr, avail));
+    const std::size_t seg = cr ? static_cast<std::size_t>(cr - start) : avail;
+    const char* eof = static_cast<const char*>(std::memchr(start, kEndOfFile, seg));
+    if (eof) {
+      line.append(start, static_cast<std::size_t>(eof - start));
+      at_end_ = true;
+      pos_ = len_;
+      return;
+    }
+    line.append(start, seg);
+    pos_ += seg;
+    if (cr) {
+      ++pos_;  // the CR
+      skip_lf_ = true;
+      return;
+    }
+  }
+}
+
+void TextFile::WriteLine(std::string_view line) {
+  if (buf_.size() + line.size() + 2 > kBufferSize && !buf_.empty()) {
+    out_->Write(buf_.data(), buf_.size());
+    buf_.clear();
+  }
+  if (line.size() + 2 > kBufferSize) {
+    out_->Write(line.data(), line.size());
+    buf_.push_back(kCr);
+    buf_.push_back(kLf);
+    return;
+  }
+  buf_.insert(buf_.end(), line.begin(), line.end());
+  buf_.push_back(kCr);
+  buf_.push_back(kLf);
+}
+
+void TextFile::Close() {
+  in_.reset();
+  if (out_) {
+    // Take the stream first, so a failing flush leaves the file closed.
+    std::unique_ptr<OutputStream> out = std::move(out_);
+    std::vector<char> pending;
+    pending.swap(buf_);
+    if (!pending.empty()) out->Write(pending.data(), pending.size());
+    out->Close();
+  }
+  pos_ = len_ = 0;
+  at_end_ = false;
+  skip_lf_ = false;
+}
+
+void TextFile::Abandon() noexcept {
+  try {
+    Close();
+  } catch (...) {
+  }
+  in_.reset();
+  out_.reset();
+  buf_.clear();
+}
+
+std::vector<std::string> SplitTextLines(std::string_view data) {
+  TextFile file;
+  file.ResetFrom(std::make_unique<MemoryInput>(data));
+  std::vector<std::string> lines;
+  std::string line;
+  while (!file.Eof()) {
+    file.ReadLine(line);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace parvonel

@@ -1,0 +1,74 @@
+// Line-oriented text files, with the program's line rules.
+//
+// Reading: a line ends at CR (0x0D); an LF directly after that CR belongs to
+// the same line end; an LF on its own stays in the line's text; the byte
+// 0x1A ends the file wherever it stands; lines have no length limit.
+// Writing: every line ends with CR LF.
+//
+// Both directions are buffered (64 KiB); the reading loop scans with
+// memchr and reuses the caller's string, so a file of hundreds of megabytes
+// costs no allocation per line. Errors of the underlying streams are
+// PlatformError and pass through.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/filesystem.h"
+
+namespace parvonel {
+
+class TextFile {
+ public:
+  TextFile();
+  ~TextFile();
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  // Opens `path` for reading from its first line (closing whatever was
+  // open). Throws PlatformError when the file cannot be opened.
+  void Reset(FileSystem& fs, const std::string& path);
+  // Creates or empties `path` for writing (closing whatever was open).
+  void Rewrite(FileSystem& fs, const std::string& path);
+  // Reads from an already opened stream (tests and in-memory use).
+  void ResetFrom(std::unique_ptr<InputStream> in);
+
+  bool IsOpen() const { return in_ != nullptr || out_ != nullptr; }
+  const std::string& Path() const { return path_; }
+
+  // Reading: true when no line is left (the end of the file or a 0x1A).
+  bool Eof();
+  // Reads the next line into `line` (replacing its content). At the end of
+  // the file `line` becomes empty.
+  void ReadLine(std::string& line);
+
+  // Writing: `line` followed by CR LF.
+  void WriteLine(std::string_view line);
+
+  // Flushes and closes; throws when the final write fails. Closing a
+  // closed file does nothing.
+  void Close();
+  // Closes after an error has ended the event: tries to write what is
+  // buffered, swallows any failure.
+  void Abandon() noexcept;
+
+ private:
+  bool Fill();
+
+  std::string path_;
+  std::unique_ptr<InputStream> in_;
+  std::unique_ptr<OutputStream> out_;
+  std::vector<char> buf_;
+  std::size_t pos_ = 0;   // next unread byte in buf_
+  std::size_t len_ = 0;   // bytes valid in buf_
+  bool at_end_ = false;   // the stream gave 0 or a 0x1A was met
+  bool skip_lf_ = false;  // the last line ended at a CR: drop an LF next
+};
+
+// Splits `data` into lines with the reading rules above (for texts already
+// in memory, such as a loaded file or a test fixture).
+std::vector<std::string> SplitTextLines(std::string_view data);
+
+}  // namespace parvonel

@@ -1,0 +1,54 @@
+// Files and folders as the program's routines use them. Every failure
+// throws PlatformError with a text for the user.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace parvonel {
+
+// A file opened for reading. Read() fills at most `n` bytes and returns how
+// many it gave; 0 means the end of the file. A read failure throws.
+class InputStream {
+ public:
+  virtual ~InputStream() = default;
+  virtual std::size_t Read(char* buf, std::size_t n) = 0;
+};
+
+// A file opened for writing, created empty. Write() takes all bytes or
+// throws; Close() flushes and throws when that fails. Destroying an output
+// stream without Close() closes it quietly.
+class OutputStream {
+ public:
+  virtual ~OutputStream() = default;
+  virtual void Write(const char* data, std::size_t n) = 0;
+  virtual void Close() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Looks up a plain file by path: its size when it is one, nothing when it
+  // does not exist or is no plain file (a folder, a device, a pipe, ...).
+  virtual std::optional<std::uint64_t> LookUpPlainFile(const std::string& path) = 0;
+  // Opens a file for reading; throws PlatformError with the system's reason.
+  virtual std::unique_ptr<InputStream> OpenRead(const std::string& path) = 0;
+  // Creates (or empties) a file for writing; throws PlatformError.
+  virtual std::unique_ptr<OutputStream> Create(const std::string& path) = 0;
+  // True when something, file or folder, exists at `path`.
+  virtual bool Exists(const std::string& path) = 0;
+  // True when `path` is an existing folder.
+  virtual bool FolderExists(const std::string& path) = 0;
+  // Creates one folder; its parent must exist. Throws PlatformError.
+  virtual void CreateFolder(const std::string& path) = 0;
+  // True when `path` names a program of this system that the user may
+  // register by dropping it (on Linux: a regular, executable file that
+  // begins with the ELF magic or with "#!").
+  virtual bool IsProgramFile(const std::string& path) = 0;
+};
+
+}  // namespace parvonel

@@ -1,0 +1,57 @@
+// The running program and the system's text and path rules.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace parvonel {
+
+class System {
+ public:
+  virtual ~System() = default;
+
+  // Full path of the running program file (on Linux the real path of the
+  // executable), in the system's code page.
+  virtual std::string ProgramPath() = 0;
+  // Command-line argument n (1 and 2 are used); a missing one reads as "".
+  virtual std::string Argument(int n) = 0;
+  // The user's Desktop folder, as the system gives it (normally without a
+  // trailing separator). Throws PlatformError when it cannot be found.
+  virtual std::string DesktopDir() = 0;
+};
+
+// How text and paths look on this system. Linux: UTF-8 and "/". The Windows
+// build: CP932 (Shift_JIS) and "\".
+class TextRules {
+ public:
+  virtual ~TextRules() = default;
+
+  // The program's own fixed texts are written once as UTF-8; this turns one
+  // into the system's code page.
+  virtual std::string FromUtf8(const std::string& utf8) = 0;
+  // Header text that the Japanese routines produced in Shift_JIS, turned
+  // into the system's code page (unchanged on a Shift_JIS system).
+  virtual std::string FromShiftJis(const std::string& sjis) = 0;
+  // A file name that is to reach the file system: turned into the system's
+  // code page when its bytes are not valid there (on Linux, a name that is
+  // not UTF-8 is taken as CP932). Unchanged otherwise.
+  virtual std::string FileNameToSystem(const std::string& name) = 0;
+  // 1-based position of the first one-byte character `c` in `s` that starts
+  // a character in the system's code page, or 0.
+  virtual std::size_t FindChar(char c, const std::string& s) = 0;
+
+  // The file-name part of a path: everything after its last separator
+  // ("/" on Linux; "\" or ":" on Windows).
+  virtual std::string FileNamePart(const std::string& path) = 0;
+  // A mail's file name reduced to its last component: everything up to and
+  // including its last "\", "/" or ":" dropped, without taking the second
+  // byte of a double-byte character for one on a Shift_JIS system.
+  virtual std::string LastNameComponent(const std::string& name) = 0;
+  // The folder separator: "/" on Linux, "\" on Windows.
+  virtual char Separator() = 0;
+  // `path` with its extension (from the last "." of the file-name part)
+  // replaced by `ext` (which starts with "."), or `ext` appended.
+  virtual std::string ChangeExtension(const std::string& path, const std::string& ext) = 0;
+};
+
+}  // namespace parvonel

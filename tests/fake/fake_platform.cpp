@@ -1,0 +1,304 @@
+#include "tests/fake/fake_platform.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/paths.h"
+#include "app/settings.h"
+#include "app/text.h"
+#include "app/textfile.h"
+
+namespace parvonel::fake {
+
+namespace {
+
+class FakeInput : public InputStream {
+ public:
+  FakeInput(std::string data, std::size_t fail_after)
+      : data_(std::move(data)), fail_after_(fail_after) {}
+  std::size_t Read(char* buf, std::size_t n) override {
+    if (at_ >= fail_after_) throw PlatformError("Input/output error");
+    std::size_t take = std::min(n, data_.size() - at_);
+    take = std::min(take, fail_after_ - at_);
+    std::memcpy(buf, data_.data() + at_, take);
+    at_ += take;
+    return take;
+  }
+
+ private:
+  std::string data_;
+  std::size_t fail_after_;
+  std::size_t at_ = 0;
+};
+
+class FakeOutput : public OutputStream {
+ public:
+  explicit FakeOutput(std::string* target) : target_(target) {}
+  void Write(const char* data, std::size_t n) override { target_->append(data, n); }
+  void Close() override {}
+
+ private:
+  std::string* target_;
+};
+
+}  // namespace
+
+// --- file system
+
+std::optional<std::uint64_t> FakeFileSystem::LookUpPlainFile(const std::string& path) {
+  if (not_plain.count(path) || folders.count(path)) return std::nullopt;
+  auto it = files.find(path);
+  if (it == files.end()) return std::nullopt;
+  return it->second.size();
+}
+
+std::unique_ptr<InputStream> FakeFileSystem::OpenRead(const std::string& path) {
+  if (unreadable.count(path)) throw PlatformError("Permission denied: " + path);
+  auto it = files.find(path);
+  if (it == files.end()) throw PlatformError("No such file or directory: " + path);
+  auto fail = fail_read_after.find(path);
+  const std::size_t after = fail == fail_read_after.end() ? std::string::npos : fail->second;
+  return std::make_unique<FakeInput>(it->second, after);
+}
+
+std::unique_ptr<OutputStream> FakeFileSystem::Create(const std::string& path) {
+  if (unwritable.count(path)) throw PlatformError("Permission denied: " + path);
+  written_files.push_back(path);
+  std::string& target = files[path];
+  target.clear();
+  return std::make_unique<FakeOutput>(&target);
+}
+
+bool FakeFileSystem::Exists(const std::string& path) {
+  return files.count(path) || folders.count(path) || not_plain.count(path);
+}
+
+bool FakeFileSystem::FolderExists(const std::string& path) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return folders.count(p) || folders.count(path);
+}
+
+void FakeFileSystem::CreateFolder(const std::string& path) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  const std::size_t slash = p.find_last_of('/');
+  const std::string parent = slash == 0 ? "/" : p.substr(0, slash);
+  if (slash != std::string::npos && parent != "/" && !folders.count(parent)) {
+    throw PlatformError("Unable to create folder " + path + ": No such file or directory");
+  }
+  folders.insert(p);
+  created_folders.push_back(path);
+}
+
+bool FakeFileSystem::IsProgramFile(const std::string& path) { return programs.count(path) > 0; }
+
+// --- window
+
+void FakeWindow::UserTypes(const std::string& line) {
+  if (memo_read_only) return;
+  memo.push_back(line);
+  memo_modified = true;
+}
+
+void FakeWindow::ShowMessage(const std::string& text) {
+  messages.push_back(text);
+  events.push_back("message: " + text);
+  if (on_message) on_message(text);
+}
+
+void FakeWindow::ShowError(const std::string& text) {
+  errors.push_back(text);
+  events.push_back("error: " + text);
+}
+
+void FakeWindow::SetCaption(const std::string& text) {
+  caption = text;
+  events.push_back("caption: " + text);
+}
+
+void FakeWindow::MakeVisible() {
+  visible = true;
+  events.push_back("visible");
+}
+
+void FakeWindow::Close() {
+  closed = true;
+  events.push_back("close");
+}
+
+void FakeWindow::EnableTimer() {
+  timer_enabled = true;
+  events.push_back("timer");
+}
+
+void FakeWindow::MemoClear() {
+  memo.clear();
+  memo_trailing_break = false;
+}
+
+void FakeWindow::MemoAppend(const std::string& line) {
+  memo.push_back(line);
+  memo_trailing_break = true;
+}
+
+std::string FakeWindow::MemoLine(int n) {
+  if (n < 0 || n >= static_cast<int>(memo.size())) return std::string();
+  return memo[static_cast<std::size_t>(n)];
+}
+
+void FakeWindow::MemoSetText(const std::string& text) {
+  memo.clear();
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      memo.push_back(text.substr(start));
+      start = text.size();
+      break;
+    }
+    memo.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  memo_trailing_break = text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0;
+  memo_modified = false;
+}
+
+std::string FakeWindow::MemoText() {
+  std::string out;
+  for (std::size_t i = 0; i < memo.size(); ++i) {
+    if (i) out += "\r\n";
+    out += memo[i];
+  }
+  if (memo_trailing_break && !memo.empty()) out += "\r\n";
+  return out;
+}
+
+// --- profile
+
+std::string FakeProfile::ReadString(const std::string& path, const std::string& section,
+                                    const std::string& key, const std::string& fallback) {
+  auto it = fs_.files.find(path);
+  if (it == fs_.files.end() || fs_.unreadable.count(path)) return fallback;
+  auto value = ProfileFindValue(it->second, section, key);
+  return value ? *value : fallback;
+}
+
+void FakeProfile::WriteString(const std::string& path, const std::string& section,
+                              const std::string& key, const std::string& value) {
+  if (fs_.unwritable.count(path)) throw PlatformError("Unable to write to " + path);
+  auto it = fs_.files.find(path);
+  const std::string old = it == fs_.files.end() ? std::string() : it->second;
+  fs_.files[path] = ProfileSetValue(old, section, key, value);
+  fs_.written_files.push_back(path);
+}
+
+// --- registry
+
+std::map<std::string, FakeRegistry::Key>& FakeRegistry::Tree(RegistryRoot root) {
+  return root == RegistryRoot::CurrentUser ? current_user : classes_root;
+}
+
+void FakeRegistry::AddKey(RegistryRoot root, const std::string& key) { Tree(root)[LowerAnsi(key)]; }
+
+void FakeRegistry::SetString(RegistryRoot root, const std::string& key, const std::string& name,
+                             const std::string& value) {
+  SetRaw(root, key, name, kRegSz, value);
+}
+
+void FakeRegistry::SetDword(RegistryRoot root, const std::string& key, const std::string& name,
+                            std::uint32_t value) {
+  std::string data(4, '\0');
+  for (int i = 0; i < 4; ++i) data[static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  SetRaw(root, key, name, kRegDword, data);
+}
+
+void FakeRegistry::SetRaw(RegistryRoot root, const std::string& key, const std::string& name,
+                          std::uint32_t type, const std::string& data) {
+  Tree(root)[LowerAnsi(key)].values[LowerAnsi(name)] = RegistryValue{type, data};
+}
+
+FakeRegistry::Key* FakeRegistry::Find(RegistryRoot root, const std::string& key) {
+  auto& tree = Tree(root);
+  auto it = tree.find(LowerAnsi(key));
+  return it == tree.end() ? nullptr : &it->second;
+}
+
+void FakeRegistry::Refresh() {
+  ++refreshes;
+  if (refresh_error) throw PlatformError(*refresh_error);
+}
+
+bool FakeRegistry::KeyExists(RegistryRoot root, const std::string& key) {
+  return Find(root, key) != nullptr;
+}
+
+std::optional<RegistryValue> FakeRegistry::Value(RegistryRoot root, const std::string& key,
+                                                 const std::string& name) {
+  Key* k = Find(root, key);
+  if (!k) return std::nullopt;
+  auto it = k->values.find(LowerAnsi(name));
+  if (it == k->values.end()) return std::nullopt;
+  return it->second;
+}
+
+// --- launcher
+
+bool FakeLauncher::StartDecoder(const LaunchRequest& request, std::string* reason) {
+  started.push_back(request);
+  if (fail) {
+    if (reason) *reason = "No such file or directory";
+    return false;
+  }
+  return true;
+}
+
+void FakeLauncher::OpenFolder(const std::string& path) { opened_folders.push_back(path); }
+
+// --- system
+
+std::string FakeSystem::Argument(int n) {
+  if (n < 1 || n > static_cast<int>(args.size())) return std::string();
+  return args[static_cast<std::size_t>(n - 1)];
+}
+
+std::string FakeSystem::DesktopDir() {
+  if (!desktop) throw PlatformError("Cannot find the Desktop folder");
+  return *desktop;
+}
+
+// --- text rules
+
+std::string FakeTextRules::FromShiftJis(const std::string& sjis) {
+  return sjis_to_system ? sjis_to_system(sjis) : sjis;
+}
+
+std::string FakeTextRules::FileNameToSystem(const std::string& name) { return name; }
+
+std::size_t FakeTextRules::FindChar(char c, const std::string& s) {
+  return Pos(std::string(1, c), s);
+}
+
+std::string FakeTextRules::FileNamePart(const std::string& path) {
+  return TextAfterLastOf(path, "/");
+}
+
+std::string FakeTextRules::LastNameComponent(const std::string& name) {
+  return TextAfterLastOf(name, "\\/:");
+}
+
+std::string FakeTextRules::ChangeExtension(const std::string& path, const std::string& ext) {
+  return ReplaceExtension(path, ext, "/");
+}
+
+// --- the whole fake
+
+FakePlatform::FakePlatform()
+    : platform{window, fs, profile, registry, launcher, system, text},
+      app(std::make_unique<App>(platform)) {
+  fs.folders.insert("/opt/parvonel");
+  fs.folders.insert("/home/user");
+  fs.folders.insert("/home/user/Desktop");
+}
+
+}  // namespace parvonel::fake

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/events.h"
+#include "app/text.h"
+#include "app/textfile.h"
+#include "tests/fake/fake_platform.h"
+
+namespace parvonel {
+namespace {
+
+TEST(TextRules, PositionsCountFromOneAndEmptyIsFoundNowhere) {
+  EXPECT_EQ(Pos("b", "abc"), 2u);
+  EXPECT_EQ(Pos("x", "abc"), 0u);
+  EXPECT_EQ(Pos("", "abc"), 0u);
+  EXPECT_EQ(Copy("abcdef", 3), "cdef");
+  EXPECT_EQ(Copy("abcdef", 3, 2), "cd");
+  EXPECT_EQ(Copy("abc", 9), "");
+}
+
+TEST(TextRules, LowerCasingTouchesOnlyAToZ) {
+  const std::string in = "AZaz\x83\x41\xC4@[";  // a Shift_JIS pair whose second byte is 'A'
+  const std::string out = LowerAnsi(in);
+  ASSERT_EQ(out.size(), in.size());
+  EXPECT_EQ(out, std::string("azaz\x83\x61\xC4@["));
+}
+
+TEST(TextRules, FullStopIsAddedOnce) {
+  EXPECT_EQ(WithFullStop("Cannot open file /x"), "Cannot open file /x.");
+  EXPECT_EQ(WithFullStop("Done."), "Done.");
+  EXPECT_EQ(WithFullStop(""), ".");
+}
+
+// Where each case comes from: the line rules the whole program shares.
+TEST(TextFileReader, LineRules) {
+  struct Case {
+    const char* name;
+    std::string data;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"empty file", "", {}},
+      {"CR LF", "a\r\nb\r\n", {"a", "b"}},
+      {"bare CR ends a line", "a\rb\r", {"a", "b"}},
+      {"lone LF stays in the line", "a\nb\r\nc", {"a\nb", "c"}},
+      {"LF after CR belongs to it, a second one does not", "a\r\n\nb", {"a", "\nb"}},
+      {"empty lines", "\r\n\r\nx", {"", "", "x"}},
+      {"last line without line end", "a\r\nlast", {"a", "last"}},
+      {"0x1A ends the file", std::string("a\r\nb\x1A" "c\r\nd", 9), {"a", "b"}},
+      {"0x1A at a line start", std::string("a\r\n\x1A" "b", 5), {"a"}},
+      {"NUL bytes are text", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SplitTextLines(c.data), c.lines) << c.name;
+  }
+}
+
+TEST(TextFileReader, CrLfSplitAcrossTheBufferBoundary) {
+  // The CR is the last byte of the first 64 KiB block, its LF the first of
+  // the next: it must still be one line end.
+  std::string data(65535, 'x');
+  data += "\r\nnext\r\n";
+  const auto lines = SplitTextLines(data);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].size(), 65535u);
+  EXPECT_EQ(lines[1], "next");
+}
+
+TEST(TextFileReader, TenMegabyteLine) {
+  std::string data(10 * 1024 * 1024, 'Q');
+  data += "\r\nend";
+  const auto lines = SplitTextLines(data);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].size(), 10u * 1024 * 1024);
+  EXPECT_EQ(lines[1], "end");
+}
+
+TEST(TextFileWriter, EveryLineEndsWithCrLfAndLongLinesSurvive) {
+  fake::FakePlatform f;
+  TextFile out;
+  out.Rewrite(f.fs, "/tmp/out");
+  out.WriteLine("one");
+  out.WriteLine("");
+  const std::string big(200000, 'b');
+  out.WriteLine(big);
+  out.WriteLine("last");
+  out.Close();
+  EXPECT_EQ(f.fs.files["/tmp/out"], "one\r\n\r\n" + big + "\r\nlast\r\n");
+}
+
+TEST(TextFileReader, ReadErrorPassesThrough) {
+  fake::FakePlatform f;
+  f.fs.files["/in"] = std::string(100000, 'a');
+  f.fs.fail_read_after["/in"] = 70000;
+  TextFile in;
+  in.Reset(f.fs, "/in");
+  std::string line;
+  EXPECT_THROW(in.ReadLine(line), PlatformError);
+}
+
+TEST(EventBoundary, PlatformErrorShowsTheErrorBoxWithAFullStop) {
+  fake::FakePlatform f;
+  const bool ok = RunEvent(*f.app, [] { throw PlatformError("Cannot open file /a/b.txt"); });
+  EXPECT_FALSE(ok);
+  ASSERT_EQ(f.window.errors.size(), 1u);
+  EXPECT_EQ(f.window.errors[0], "Cannot open file /a/b.txt.");
+  EXPECT_TRUE(RunEvent(*f.app, [] {}));
+  EXPECT_EQ(f.window.errors.size(), 1u);
+}
+
+TEST(EventBoundary, AnErrorClosesOpenTextFiles) {
+  fake::FakePlatform f;
+  f.fs.files["/in"] = "x\r\n";
+  RunEvent(*f.app, [&] {
+    f.app->rs.InFile.Reset(f.fs, "/in");
+    f.app->rs.TmpFile.Rewrite(f.fs, "/tmp/t");
+    f.app->rs.TmpFile.WriteLine("kept");
+    throw PlatformError("boom");
+  });
+  EXPECT_FALSE(f.app->rs.InFile.IsOpen());
+  EXPECT_FALSE(f.app->rs.TmpFile.IsOpen());
+  EXPECT_EQ(f.fs.files["/tmp/t"], "kept\r\n");
+}
+
+}  // namespace
+}  // namespace parvonel
