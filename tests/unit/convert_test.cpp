@@ -1,0 +1,409 @@
+// Whole mails through ConvertMail over the fake platform: the rewritten mail
+// compared byte for byte, the extracted files, the flags and the result.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "mail/convert.h"
+#include "tests/fake/fake_platform.h"
+
+namespace parvonel {
+namespace {
+
+const std::string kIn = "/home/user/mail.eml";
+const std::string kDir = "/home/user/Desktop/parvonel/";
+const std::string PB = "--ParvonelBoundary2001";
+const std::string PBEnd = "--ParvonelBoundary2001--";
+const std::string kFixedHead = "Content-Type: multipart/mixed; boundary=\"ParvonelBoundary2001\"";
+
+// Lines joined as the text-file writer writes them: each ends with CR LF.
+std::string Lines(std::initializer_list<std::string> lines) {
+  std::string out;
+  for (const auto& l : lines) out += l + "\r\n";
+  return out;
+}
+
+// One conversion set up as the envelope writer sets it up.
+struct Mail {
+  fake::FakePlatform f;
+  std::string tmp = f.TempPath();
+
+  explicit Mail(int debug = 0) {
+    f.app->rs.DebugMode = debug;
+    f.app->rs.ExtractDir = kDir;
+    f.fs.folders.insert("/home/user/Desktop/parvonel");
+  }
+
+  std::string Convert(const std::string& text, bool inner = false) {
+    RunState& rs = f.app->rs;
+    f.fs.files[kIn] = text;
+    rs.InFile.Reset(f.fs, kIn);
+    rs.TmpFile.Rewrite(f.fs, tmp);
+    rs.HeaderDone = inner;
+    rs.CanLaunch = false;
+    rs.OpenFolder = false;
+    if (inner) {
+      ConvertInnerMail(*f.app);
+    } else {
+      ConvertMail(*f.app);
+    }
+    rs.InFile.Close();
+    rs.TmpFile.Close();
+    return f.fs.files[tmp];
+  }
+  int Code() const { return f.app->rs.EncodingCode; }
+  bool CanLaunch() const { return f.app->rs.CanLaunch; }
+  bool OpenFolder() const { return f.app->rs.OpenFolder; }
+  // Files written besides the temporary file.
+  std::vector<std::string> Extracted() const {
+    std::vector<std::string> out;
+    for (const auto& p : f.fs.written_files)
+      if (p != tmp) out.push_back(p);
+    return out;
+  }
+};
+
+TEST(ConvertMail, ThreePartsPassedOverExtractedAndRewritten) {
+  Mail m;
+  const std::string out = m.Convert(Lines({
+      "MIME-Version: 1.0",
+      "Content-Type: multipart/mixed; boundary=\"b1\"",
+      "",
+      "--b1",
+      "Content-Type: text/plain; charset=iso-2022-jp",
+      "Content-Transfer-Encoding: 7bit",
+      "",
+      "Hello",
+      "--b1",
+      "Content-Type: text/plain; name=\"n.txt\"",
+      "Content-Disposition: attachment; filename=\"n.txt\"",
+      "",
+      "note",
+      "--b1",
+      "Content-Type: application/octet-stream;",
+      "\tname=\"a.zip\"",
+      "Content-Transfer-Encoding: base64",
+      "Content-Disposition: attachment",
+      "",
+      "QUJD",
+      "--b1--",
+  }));
+  EXPECT_EQ(out, Lines({
+                     kFixedHead,
+                     "",
+                     "",
+                     PB,
+                     "Content-Type: application/octet-stream;name=\"a.zip\"",
+                     "Content-Transfer-Encoding: base64",
+                     "Content-Disposition: attachment; filename=\"a.zip\"",
+                     "",
+                     "QUJD",
+                     PBEnd,
+                 }));
+  EXPECT_EQ(m.Code(), 16);
+  EXPECT_TRUE(m.CanLaunch());
+  EXPECT_TRUE(m.OpenFolder());
+  EXPECT_EQ(m.f.fs.files[kDir + "n.txt"], "note\r\n");
+  EXPECT_EQ(m.f.window.messages,
+            std::vector<std::string>{"A file will be extracted to:\n\r" + kDir + "n.txt"});
+}
+
+TEST(ConvertMail, SinglePartMail) {
+  Mail m;
+  const std::string out = m.Convert(Lines({
+      "Subject: s",
+      "MIME-Version: 1.0",
+      "Content-Type: application/octet-stream; name=\"d.bin\"",
+      "Content-Transfer-Encoding: base64",
+      "",
+      "QUJD",
+  }));
+  EXPECT_EQ(out, Lines({
+                     kFixedHead,
+                     "",
+                     "",
+                     PB,
+                     "Content-Type: application/octet-stream; name=\"d.bin\"",
+                     "Content-Transfer-Encoding: base64",
+                     "",
+                     "QUJD",
+                     PBEnd,
+                 }));
+  EXPECT_EQ(m.Code(), 16);
+  EXPECT_TRUE(m.CanLaunch());
+  EXPECT_FALSE(m.OpenFolder());
+  EXPECT_TRUE(m.f.window.messages.empty());
+}
+
+// A base64 part after the given head lines and a blank line, with the
+// mail's boundary `b`.
+std::string Attachment(const std::string& b) {
+  return Lines({"--" + b, "Content-Type: application/octet-stream; name=\"x.bin\"",
+                "Content-Transfer-Encoding: base64", "", "QUJD", "--" + b + "--"});
+}
+// What follows the head line(s) when Attachment() is converted.
+const std::string kConvertedPart =
+    Lines({"", "", PB, "Content-Type: application/octet-stream; name=\"x.bin\"",
+           "Content-Transfer-Encoding: base64", "", "QUJD", PBEnd});
+
+TEST(ConvertMail, Heads) {
+  struct Case {
+    const char* name;
+    std::string mail;
+    std::string out;
+    int code;
+  } cases[] = {
+      {"boundary on the Content-Type line, a parameter after it is lost",
+       Lines({"Content-Type: multipart/mixed; boundary=\"abc\"; x=y", ""}) + Attachment("abc"),
+       Lines({kFixedHead}) + kConvertedPart, 16},
+      {"boundary on the folded line", Lines({"Content-Type: multipart/mixed;", "\tboundary=\"abc\"", ""}) + Attachment("abc"),
+       Lines({"Content-Type: multipart/mixed;", "\tboundary=\"ParvonelBoundary2001\""}) + kConvertedPart, 16},
+      {"letter case of the header kept, value found in any case",
+       Lines({"CONTENT-TYPE: Multipart/Mixed; BOUNDARY=\"AbC\"", ""}) + Attachment("AbC"),
+       Lines({"CONTENT-TYPE: Multipart/Mixed; BOUNDARY=\"ParvonelBoundary2001\""}) + kConvertedPart, 16},
+      {"unquoted boundary", Lines({"Content-Type: multipart/mixed; boundary=abc; x=y", ""}) + Attachment("abc"),
+       Lines({kFixedHead}) + kConvertedPart, 16},
+      {"unquoted boundary ending the line",
+       Lines({"Content-Type: multipart/mixed; boundary=abc", ""}) + Attachment("abc"),
+       Lines({kFixedHead}) + kConvertedPart, 16},
+      {"unquoted boundary on the folded line, ended by a TAB",
+       Lines({"Content-Type: multipart/mixed;", " boundary=abc\tx=y", ""}) + Attachment("abc"),
+       Lines({"Content-Type: multipart/mixed;", " boundary=\"ParvonelBoundary2001\""}) + kConvertedPart, 16},
+      {"quoted boundary without its closing quote: no boundary",
+       Lines({"Content-Type: multipart/mixed; boundary=\"abc", ""}) + Attachment("abc"),
+       Lines({"Content-Type: multipart/mixed; boundary=\"ParvonelBoundary2001\"", "", "", PB}), 6},
+      {"no boundary, a saved part with its boundary line in front",
+       Lines({"--abc", "Content-Type: application/octet-stream; name=\"x.bin\"",
+              "Content-Transfer-Encoding: base64", "", "QUJD", "--abc--", "after"}),
+       Lines({kFixedHead}) + kConvertedPart, 16},
+      {"text/plain is passed over even with a boundary",
+       Lines({"Content-Type: text/plain; boundary=\"abc\"", "", "--abc", "hello"}),
+       Lines({"", "", PB}), 6},
+      {"nothing found", Lines({"Subject: hi", "", "text"}), Lines({"", "", PB}), 6},
+      {"empty input", "", Lines({"", "", PB}), 6},
+      {"Content-Type line as the last line, found in the skip",
+       Lines({"Content-Type: multipart/mixed; boundary=\"abc\"", "", "--abc", "Content-Type: x"}),
+       Lines({kFixedHead, "", "", PB}), 6},
+      {"Content-Type line followed by the empty line is not converted",
+       Lines({"Content-Type: application/octet-stream", "", "QUJD"}),
+       Lines({kFixedHead, "", "", PB}), 26},
+      {"first part passed over, closing boundary next",
+       Lines({"Content-Type: multipart/mixed; boundary=\"abc\"", "", "--abc",
+              "Content-Type: text/html", "Content-Transfer-Encoding: 7bit", "", "<p>", "--abc--"}),
+       Lines({kFixedHead, "", "", PB}), 26},
+      {"first part declared 8bit is converted, folded lines joined",
+       Lines({"Content-Type: multipart/mixed; boundary=\"abc\"", "", "--abc",
+              "Content-Type: text/x;", " name=\"t.txt\"", "X-Other: 1", "Content-Transfer-Encoding: 8bit",
+              "", "body", "--abc--"}),
+       Lines({kFixedHead, "", "", PB, "Content-Type: text/x;name=\"t.txt\"", "X-Other: 1",
+              "Content-Transfer-Encoding: 8bit", "", "body", PBEnd}), 16},
+  };
+  for (const auto& c : cases) {
+    Mail m;
+    EXPECT_EQ(m.Convert(c.mail), c.out) << c.name;
+    EXPECT_EQ(m.Code(), c.code) << c.name;
+  }
+}
+
+TEST(ConvertMail, CopyThrough) {
+  struct Case {
+    const char* name;
+    std::string mail;
+    std::string out;
+    int code;
+  } cases[] = {
+      {"uuencode in a text/plain mail",
+       Lines({"Content-Type: text/plain", "", "see below", "begin 644 a.txt", "M86)C", "end", ""}),
+       Lines({"begin 644 a.txt", "M86)C", "end", ""}), 13},
+      {"BinHex marker, any letter case",
+       Lines({"Subject: x", "(this FILE must be converted with BinHex 4.0)", ":abc:"}),
+       Lines({"(this FILE must be converted with BinHex 4.0)", ":abc:"}), 14},
+      {"begin 0644 is not a begin line", Lines({"begin 0644 a.txt", "M86)C", "end"}),
+       Lines({"", "", PB}), 6},
+      {"marker not at the start of the line", Lines({" (This file must be converted with BinHex 4.0)"}),
+       Lines({"", "", PB}), 6},
+  };
+  for (const auto& c : cases) {
+    Mail m;
+    EXPECT_EQ(m.Convert(c.mail), c.out) << c.name;
+    EXPECT_EQ(m.Code(), c.code) << c.name;
+    EXPECT_EQ(m.CanLaunch(), c.code != 6) << c.name;
+  }
+}
+
+// A multipart mail with boundary b1 whose parts follow.
+std::string Multipart(const std::string& parts) {
+  return Lines({"Content-Type: multipart/mixed; boundary=\"b1\"", ""}) + parts;
+}
+const std::string kHead = Lines({kFixedHead, "", "", PB});
+const std::string kSevenBitFirst =
+    Lines({"--b1", "Content-Type: text/plain", "Content-Transfer-Encoding: 7bit", "", "Hello"});
+
+TEST(ConvertMail, PartLoop) {
+  struct Case {
+    const char* name;
+    std::string mail;
+    std::string out;
+    int code;
+    bool open_folder;
+  } cases[] = {
+      {"7bit met in the part loop is an encoded part",
+       kSevenBitFirst + Lines({"--b1", "Content-Type: text/plain", "Content-Transfer-Encoding: 7bit", "",
+                               "second", "--b1--"}),
+       kHead + Lines({"Content-Type: text/plain", "Content-Transfer-Encoding: 7bit", "", "second", PBEnd}),
+       16, false},
+      {"plain part without a file name: written nowhere",
+       kSevenBitFirst + Lines({"--b1", "Content-Type: text/plain", "", "note", "--b1--"}),
+       kHead, 16, true},
+      {"boundary value at position 3 whatever is around it",
+       Lines({"--b1", "Content-Type: a/b", "Content-Transfer-Encoding: base64", "", "QUJD", "xxb1x",
+              "Content-Type: a/c", "Content-Transfer-Encoding: base64", "", "REVG", "--b1--tail"}),
+       kHead + Lines({"Content-Type: a/b", "Content-Transfer-Encoding: base64", "", "QUJD", "xxParvonelBoundary2001",
+                      "Content-Type: a/c", "Content-Transfer-Encoding: base64", "", "REVG", PBEnd}),
+       16, false},
+      {"no closing boundary: the closing line is added",
+       Lines({"--b1", "Content-Type: a/b", "Content-Transfer-Encoding: base64", "", "QUJD"}),
+       kHead + Lines({"Content-Type: a/b", "Content-Transfer-Encoding: base64", "", "QUJD", PBEnd}), 16, false},
+      {"closing boundary ends a plain part: no closing line",
+       Lines({"--b1", "Content-Type: a/b", "Content-Transfer-Encoding: base64", "", "QUJD", "--b1",
+              "Content-Type: text/plain", "", "note", "--b1--"}),
+       kHead + Lines({"Content-Type: a/b", "Content-Transfer-Encoding: base64", "", "QUJD", PB}), 16, true},
+      {"lines after the closing boundary up to an empty line are read as a header",
+       Lines({"--b1", "Content-Type: a/b", "Content-Transfer-Encoding: base64", "", "QUJD", "--b1--",
+              "epilogue", "more"}),
+       kHead + Lines({"Content-Type: a/b", "Content-Transfer-Encoding: base64", "", "QUJD", PBEnd}), 16, false},
+      {"lines after the closing boundary and an empty line make a plain part",
+       Lines({"--b1", "Content-Type: a/b", "Content-Transfer-Encoding: base64", "", "QUJD", "--b1--",
+              "epilogue", "", "more"}),
+       kHead + Lines({"Content-Type: a/b", "Content-Transfer-Encoding: base64", "", "QUJD", PBEnd}), 16, true},
+      {"BinHex marker in the last part gives 14",
+       Lines({"--b1", "Content-Type: a/b", "Content-Transfer-Encoding: 8bit", "",
+              "(This file must be converted with BinHex 4.0)", ":x:", "--b1--"}),
+       kHead + Lines({"Content-Type: a/b", "Content-Transfer-Encoding: 8bit", "",
+                      "(This file must be converted with BinHex 4.0)", ":x:", PBEnd}), 14, false},
+      {"BinHex marker in a part followed by another gives 16",
+       Lines({"--b1", "Content-Type: a/b", "Content-Transfer-Encoding: 8bit", "",
+              "(This file must be converted with BinHex 4.0)", "--b1", "Content-Type: a/c",
+              "Content-Transfer-Encoding: base64", "", "QUJD", "--b1--"}),
+       kHead + Lines({"Content-Type: a/b", "Content-Transfer-Encoding: 8bit", "",
+                      "(This file must be converted with BinHex 4.0)", PB, "Content-Type: a/c",
+                      "Content-Transfer-Encoding: base64", "", "QUJD", PBEnd}), 16, false},
+      {"BinHex marker in a plain part's body counts too",
+       Lines({"--b1", "Content-Type: a/b", "Content-Transfer-Encoding: base64", "", "QUJD", "--b1",
+              "Content-Type: text/plain", "", "x (This file must be converted with BinHex 4.0)"}),
+       kHead + Lines({"Content-Type: a/b", "Content-Transfer-Encoding: base64", "", "QUJD", PB, PBEnd}), 14, true},
+      {"PartName carried into a later Content-Disposition",
+       Lines({"--b1", "Content-Type: a/b; name=\"first.bin\"", "Content-Transfer-Encoding: base64", "", "QUJD",
+              "--b1", "Content-Disposition: attachment", "Content-Type: a/c",
+              "Content-Transfer-Encoding: base64", "", "REVG", "--b1--"}),
+       kHead + Lines({"Content-Type: a/b; name=\"first.bin\"", "Content-Transfer-Encoding: base64", "", "QUJD", PB,
+                      "Content-Disposition: attachment; filename=\"first.bin\"", "Content-Type: a/c",
+                      "Content-Transfer-Encoding: base64", "", "REVG", PBEnd}), 16, false},
+      {"Content-Disposition with filename= kept; without a name nothing added",
+       Lines({"--b1", "Content-Type: a/b", "Content-Disposition: attachment; FileName=\"k.bin\"",
+              "Content-Transfer-Encoding: base64", "", "QUJD", "--b1", "Content-Type: a/c",
+              "Content-Disposition: inline", "Content-Transfer-Encoding: base64", "", "REVG", "--b1--"}),
+       kHead + Lines({"Content-Type: a/b", "Content-Disposition: attachment; FileName=\"k.bin\"",
+                      "Content-Transfer-Encoding: base64", "", "QUJD", PB, "Content-Type: a/c",
+                      "Content-Disposition: inline", "Content-Transfer-Encoding: base64", "", "REVG", PBEnd}),
+       16, false},
+      {"name= inside filename= counts on a Content-Type line",
+       Lines({"--b1", "Content-Type: a/b; filename=\"f.bin\"", "Content-Transfer-Encoding: base64",
+              "Content-Disposition: attachment", "", "QUJD", "--b1--"}),
+       kHead + Lines({"Content-Type: a/b; filename=\"f.bin\"", "Content-Transfer-Encoding: base64",
+                      "Content-Disposition: attachment; filename=\"f.bin\"", "", "QUJD", PBEnd}), 16, false},
+      {"folded header with several blanks and TABs, other folded header kept",
+       Lines({"--b1", "Content-Type: a/b;", " \t name=\"s.bin\"", "Subject: x", " y",
+              "Content-Transfer-Encoding:", "\tbase64", "", "QUJD", "--b1--"}),
+       kHead + Lines({"Content-Type: a/b;name=\"s.bin\"", "Subject: x", " y", "Content-Transfer-Encoding:base64", "",
+                      "QUJD", PBEnd}), 16, false},
+  };
+  for (const auto& c : cases) {
+    Mail m;
+    EXPECT_EQ(m.Convert(Multipart(c.mail)), c.out) << c.name;
+    EXPECT_EQ(m.Code(), c.code) << c.name;
+    EXPECT_EQ(m.OpenFolder(), c.open_folder) << c.name;
+  }
+}
+
+TEST(ConvertMail, SevenBitFirstPartIsConvertedInTheInnerModeOnly) {
+  const std::string mail = Lines({"Content-Type: multipart/mixed; boundary=\"b1\"", ""}) + kSevenBitFirst +
+                           Lines({"--b1--"});
+  Mail outer;
+  EXPECT_EQ(outer.Convert(mail), kHead);
+  EXPECT_EQ(outer.Code(), 26);
+
+  Mail inner;
+  EXPECT_EQ(inner.Convert(mail, /*inner=*/true),
+            Lines({"Content-Type: text/plain", "Content-Transfer-Encoding: 7bit", "", "Hello", PBEnd}));
+  EXPECT_EQ(inner.Code(), 16);
+  EXPECT_TRUE(inner.CanLaunch());
+}
+
+TEST(ConvertMail, EmbeddedMessageJoinsTheRewrittenMail) {
+  Mail m(1);
+  const std::string out = m.Convert(Lines({
+      "Content-Type: multipart/mixed; boundary=\"outer\"",
+      "",
+      "--outer",
+      "Content-Type: text/plain",
+      "Content-Transfer-Encoding: 7bit",
+      "",
+      "see attached",
+      "--outer",
+      "Content-Type: message/rfc822",
+      "",
+      "Subject: inner",
+      "Content-Type: multipart/mixed; boundary=\"inner\"",
+      "",
+      "--inner",
+      "Content-Type: text/plain",
+      "Content-Transfer-Encoding: 7bit",
+      "",
+      "inner text",
+      "--inner",
+      "Content-Type: application/octet-stream; name=\"i.bin\"",
+      "Content-Transfer-Encoding: base64",
+      "",
+      "QUJD",
+      "--inner--",
+      "",
+      "--outer--",
+  }));
+  // The inner run converts its 7bit first part too; the outer mail's closing
+  // boundary line is only a body line to it, so the outer run adds its own
+  // closing line after the inner one's.
+  EXPECT_EQ(out, Lines({kFixedHead, "", "", PB, "Content-Type: text/plain", "Content-Transfer-Encoding: 7bit", "",
+                        "inner text", PB, "Content-Type: application/octet-stream; name=\"i.bin\"",
+                        "Content-Transfer-Encoding: base64", "", "QUJD", PBEnd, PBEnd}));
+  EXPECT_EQ(m.Code(), 16);
+  EXPECT_TRUE(m.CanLaunch());
+  EXPECT_FALSE(m.OpenFolder());  // the outer part loop cleared what the inner one set
+  EXPECT_EQ(m.f.window.messages,
+            (std::vector<std::string>{"ConvertMail 1: 36", "ConvertMail 2: 26", "ConvertMail 1: 36",
+                                      "ConvertMail 2: 26", "ConvertMail 3: 16", "ConvertMail 9: 16", "ConvertMail 3: 16",
+                                      "ConvertMail 9: 16"}));
+}
+
+TEST(ConvertMail, DebugReportsOnlyAtDebugModeOne) {
+  const std::string mail =
+      Multipart(kSevenBitFirst + Lines({"--b1", "Content-Type: a/b", "Content-Transfer-Encoding: base64", "",
+                                        "QUJD", "--b1--"}));
+  for (int debug : {-1, 0, 1, 2, 3}) {
+    Mail m(debug);
+    m.Convert(mail);
+    const std::vector<std::string> expected =
+        debug == 1 ? std::vector<std::string>{"ConvertMail 1: 36", "ConvertMail 2: 26", "ConvertMail 3: 16",
+                                              "ConvertMail 9: 16"}
+                   : std::vector<std::string>{};
+    EXPECT_EQ(m.f.window.messages, expected) << debug;
+  }
+  Mail copy(1);
+  copy.Convert(Lines({"begin 644 a.txt", "end"}));
+  EXPECT_EQ(copy.f.window.messages, (std::vector<std::string>{"ConvertMail 1: 13", "ConvertMail 9: 13"}));
+}
+
+}  // namespace
+}  // namespace parvonel
