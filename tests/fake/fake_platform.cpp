@@ -273,7 +273,9 @@ std::string FakeTextRules::FromShiftJis(const std::string& sjis) {
   return sjis_to_system ? sjis_to_system(sjis) : sjis;
 }
 
-std::string FakeTextRules::FileNameToSystem(const std::string& name) { return name; }
+std::string FakeTextRules::FileNameToSystem(const std::string& name) {
+  return name_to_system ? name_to_system(name) : name;
+}
 
 std::size_t FakeTextRules::FindChar(char c, const std::string& s) {
   return Pos(std::string(1, c), s);

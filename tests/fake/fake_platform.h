@@ -155,6 +155,8 @@ class FakeSystem : public System {
 class FakeTextRules : public TextRules {
  public:
   std::function<std::string(const std::string&)> sjis_to_system;
+  // Likewise for FileNameToSystem: unset, a name passes unchanged.
+  std::function<std::string(const std::string&)> name_to_system;
 
   std::string FromUtf8(const std::string& utf8) override { return utf8; }
   std::string FromShiftJis(const std::string& sjis) override;

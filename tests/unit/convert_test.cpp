@@ -2,68 +2,15 @@
 // compared byte for byte, the extracted files, the flags and the result.
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
 #include <vector>
 
-#include "mail/convert.h"
-#include "tests/fake/fake_platform.h"
+#include "tests/unit/mail_fixture.h"
 
 namespace parvonel {
 namespace {
 
-const std::string kIn = "/home/user/mail.eml";
-const std::string kDir = "/home/user/Desktop/parvonel/";
-const std::string PB = "--ParvonelBoundary2001";
-const std::string PBEnd = "--ParvonelBoundary2001--";
-const std::string kFixedHead = "Content-Type: multipart/mixed; boundary=\"ParvonelBoundary2001\"";
-
-// Lines joined as the text-file writer writes them: each ends with CR LF.
-std::string Lines(std::initializer_list<std::string> lines) {
-  std::string out;
-  for (const auto& l : lines) out += l + "\r\n";
-  return out;
-}
-
-// One conversion set up as the envelope writer sets it up.
-struct Mail {
-  fake::FakePlatform f;
-  std::string tmp = f.TempPath();
-
-  explicit Mail(int debug = 0) {
-    f.app->rs.DebugMode = debug;
-    f.app->rs.ExtractDir = kDir;
-    f.fs.folders.insert("/home/user/Desktop/parvonel");
-  }
-
-  std::string Convert(const std::string& text, bool inner = false) {
-    RunState& rs = f.app->rs;
-    f.fs.files[kIn] = text;
-    rs.InFile.Reset(f.fs, kIn);
-    rs.TmpFile.Rewrite(f.fs, tmp);
-    rs.HeaderDone = inner;
-    rs.CanLaunch = false;
-    rs.OpenFolder = false;
-    if (inner) {
-      ConvertInnerMail(*f.app);
-    } else {
-      ConvertMail(*f.app);
-    }
-    rs.InFile.Close();
-    rs.TmpFile.Close();
-    return f.fs.files[tmp];
-  }
-  int Code() const { return f.app->rs.EncodingCode; }
-  bool CanLaunch() const { return f.app->rs.CanLaunch; }
-  bool OpenFolder() const { return f.app->rs.OpenFolder; }
-  // Files written besides the temporary file.
-  std::vector<std::string> Extracted() const {
-    std::vector<std::string> out;
-    for (const auto& p : f.fs.written_files)
-      if (p != tmp) out.push_back(p);
-    return out;
-  }
-};
+using namespace mailtest;
 
 TEST(ConvertMail, ThreePartsPassedOverExtractedAndRewritten) {
   Mail m;

@@ -1,0 +1,273 @@
+// Parts without a transfer encoding written into ExtractDir, and Japanese
+// file names on their way into the rewritten mail and the folder.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+#include "tests/unit/mail_fixture.h"
+
+namespace parvonel {
+namespace {
+
+using namespace mailtest;
+
+// A mail whose only part after a passed-over 7bit part is a plain part with
+// the given Content-Disposition line(s) and the body "data".
+std::string PlainPart(const std::vector<std::string>& header) {
+  std::string mail = Lines({"Content-Type: multipart/mixed; boundary=\"b1\"", "", "--b1",
+                            "Content-Type: text/plain", "Content-Transfer-Encoding: 7bit", "", "Hello", "--b1"});
+  for (const auto& h : header) mail += h + "\r\n";
+  return mail + Lines({"", "data", "--b1--"});
+}
+
+std::string Disposition(const std::string& name) {
+  return "Content-Disposition: attachment; filename=\"" + name + "\"";
+}
+
+// The handful of CP932 characters these tests use, turned into UTF-8 as the
+// Linux backend does; every other byte passes unchanged.
+std::string Cp932ToUtf8(const std::string& s) {
+  static const std::map<std::string, std::string> table = {
+      {"\x83\x65", "テ"}, {"\x83\x58", "ス"}, {"\x83\x67", "ト"}, {"\x83\x5C", "ソ"}};
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    auto it = i + 1 < s.size() ? table.find(s.substr(i, 2)) : table.end();
+    if (it != table.end()) {
+      out += it->second;
+      ++i;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+bool IsUtf8(const std::string& s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
+void UseLinuxConversions(fake::FakePlatform& f) {
+  f.text.sjis_to_system = Cp932ToUtf8;
+  f.text.name_to_system = [](const std::string& name) { return IsUtf8(name) ? name : Cp932ToUtf8(name); };
+}
+
+TEST(MailExtract, NamesStayInsideTheExtractionFolder) {
+  const std::string nul(1, '\0');
+  struct Case {
+    const char* name;
+    std::string filename;
+    std::string file;  // the file written, or "" for none
+  } cases[] = {
+      {"plain name", "n.txt", "n.txt"},
+      {"backslash folder part", "sub\\x.txt", "x.txt"},
+      {"slash folder part", "a/b/c.txt", "c.txt"},
+      {"drive letter", "C:evil.txt", "evil.txt"},
+      {"absolute path", "/etc/passwd", "passwd"},
+      {"climbing up", "../../x.txt", "x.txt"},
+      {"climbing up with backslashes", "..\\..\\x.txt", "x.txt"},
+      {"dot dot", "..", ""},
+      {"dot", ".", ""},
+      {"dot dot after a folder", "a/..", ""},
+      {"folder only", "dir/", ""},
+      {"NUL cuts the name", "x.txt" + nul + "/../../y", "x.txt"},
+      {"NUL leaving dot dot", ".." + nul + "abc", ""},
+      {"NUL first", nul + "abc", ""},
+      {"511 bytes: the longest name that fits the window", std::string(511, 'n'), std::string(511, 'n')},
+      {"5000 bytes: no closing quote within the window", std::string(5000, 'n'), ""},
+      {"5000 bytes of folders and a name", std::string(4990, '/') + "z.txt", ""},
+  };
+  for (const auto& c : cases) {
+    Mail m;
+    m.Convert(PlainPart({Disposition(c.filename)}));
+    EXPECT_TRUE(m.OpenFolder()) << c.name;
+    EXPECT_EQ(m.Code(), 16) << c.name;
+    if (c.file.empty()) {
+      EXPECT_TRUE(m.Extracted().empty()) << c.name;
+      EXPECT_TRUE(m.f.window.messages.empty()) << c.name;
+    } else {
+      EXPECT_EQ(m.Extracted(), std::vector<std::string>{kDir + c.file}) << c.name;
+      EXPECT_EQ(m.f.fs.files[kDir + c.file], "data\r\n") << c.name;
+      EXPECT_EQ(m.f.window.messages, std::vector<std::string>{"A file will be extracted to:\n\r" + kDir + c.file})
+          << c.name;
+    }
+    // Nothing of a plain part reaches the decoder.
+    EXPECT_EQ(m.f.fs.files[m.tmp], Lines({kFixedHead, "", "", PB})) << c.name;
+    EXPECT_FALSE(m.CanLaunch()) << c.name;
+  }
+}
+
+TEST(MailExtract, WhereTheNameComesFrom) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> header;
+    std::string file;
+  } cases[] = {
+      {"no filename=: written nowhere", {"Content-Type: application/x; name=\"n.bin\""}, ""},
+      {"filename= on a Content-Type line", {"Content-Type: application/x; filename=\"t.bin\""}, "t.bin"},
+      {"folded filename=", {"Content-Disposition: attachment;", " \tfilename=\"f.bin\""}, "f.bin"},
+      {"a later filename= replaces an earlier one",
+       {"Content-Type: a/b; filename=\"one.bin\"", "Content-Disposition: attachment; filename=\"two.bin\""},
+       "two.bin"},
+      {"filename= on a header that is no content header is ignored",
+       {"X-Note: filename=\"x.bin\"", "Content-Type: a/b"}, ""},
+      {"filename= without its closing quote", {"Content-Disposition: attachment; filename=\"open"}, ""},
+      {"filename= without quotes loses its first character", {"Content-Disposition: attachment; filename=abc"}, ""},
+  };
+  for (const auto& c : cases) {
+    Mail m;
+    m.Convert(PlainPart(c.header));
+    if (c.file.empty()) {
+      EXPECT_TRUE(m.Extracted().empty()) << c.name;
+    } else {
+      EXPECT_EQ(m.Extracted(), std::vector<std::string>{kDir + c.file}) << c.name;
+    }
+  }
+}
+
+TEST(MailExtract, BodyUpToTheBoundaryGoesIntoTheFile) {
+  Mail m;
+  m.Convert(Lines({"Content-Type: multipart/mixed; boundary=\"b1\"", "", "--b1",
+                   "Content-Type: a/b", "Content-Transfer-Encoding: base64", "", "QUJD", "--b1",
+                   "Content-Disposition: attachment; filename=\"p.txt\"", "", "line 1", "", "  line 3",
+                   "--b1", "Content-Type: a/c", "Content-Transfer-Encoding: base64", "", "REVG", "--b1--"}));
+  EXPECT_EQ(m.f.fs.files[kDir + "p.txt"], Lines({"line 1", "", "  line 3"}));
+  // The plain part's boundary line is written nowhere; the next part follows
+  // the boundary line that ended the first.
+  EXPECT_EQ(m.f.fs.files[m.tmp],
+            Lines({kFixedHead, "", "", PB, "Content-Type: a/b", "Content-Transfer-Encoding: base64", "", "QUJD", PB,
+                   "Content-Type: a/c", "Content-Transfer-Encoding: base64", "", "REVG", PBEnd}));
+  EXPECT_TRUE(m.CanLaunch());
+  EXPECT_TRUE(m.OpenFolder());
+  EXPECT_FALSE(m.f.app->rs.PartFile.IsOpen());
+}
+
+TEST(MailExtract, TheMessageComesBeforeTheFileAndTheFolderIsCreated) {
+  Mail m;
+  m.f.fs.folders.erase("/home/user/Desktop/parvonel");
+  bool file_existed = true;
+  m.f.window.on_message = [&](const std::string&) { file_existed = m.f.fs.files.count(kDir + "n.txt") > 0; };
+  m.Convert(PlainPart({Disposition("n.txt")}));
+  EXPECT_FALSE(file_existed);
+  EXPECT_EQ(m.f.fs.created_folders, std::vector<std::string>{kDir});
+  EXPECT_EQ(m.f.fs.files[kDir + "n.txt"], "data\r\n");
+}
+
+TEST(MailExtract, FileFailuresEndTheConversion) {
+  {
+    // A folder above ExtractDir is missing: only ExtractDir itself is made,
+    // so this fails before any message.
+    Mail m;
+    m.f.app->rs.ExtractDir = "/home/user/Gone/parvonel/";
+    EXPECT_THROW(m.Convert(PlainPart({Disposition("n.txt")})), PlatformError);
+    EXPECT_TRUE(m.f.fs.created_folders.empty());
+    EXPECT_TRUE(m.f.window.messages.empty());
+    EXPECT_TRUE(m.Extracted().empty());
+  }
+  {
+    // The file system refuses the name.
+    Mail m;
+    m.f.fs.unwritable.insert(kDir + "n.txt");
+    EXPECT_THROW(m.Convert(PlainPart({Disposition("n.txt")})), PlatformError);
+    EXPECT_EQ(m.f.window.messages.size(), 1u);
+    EXPECT_FALSE(m.f.app->rs.PartFile.IsOpen());
+  }
+  {
+    // No extraction folder at all: nothing is written beside the program.
+    Mail m;
+    m.f.app->rs.ExtractDir.clear();
+    EXPECT_THROW(m.Convert(PlainPart({Disposition("n.txt")})), PlatformError);
+    EXPECT_TRUE(m.Extracted().empty());
+  }
+}
+
+// Japanese names: the encoded word's payloads below are テ (GyRCJUYbKEI=),
+// スト (GyRCJTklSBsoQg==), ソ (GyRCJT0bKEI=) and テスト (GyRCJUYlOSVIGyhC).
+TEST(MailJapanese, EncodedPartHeaders) {
+  const std::string tesuto_sjis = "\x83\x65\x83\x58\x83\x67";
+  struct Case {
+    const char* name;
+    bool linux_conversion;
+    std::vector<std::string> header;
+    std::vector<std::string> written;
+  } cases[] = {
+      {"prefix in capitals, Shift_JIS kept by the identity rule",
+       false,
+       {"Content-Type: application/zip; name=\"=?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?=.zip\"",
+        "Content-Disposition: attachment"},
+       {"Content-Type: application/zip; name=\"" + tesuto_sjis + ".zip\"",
+        "Content-Disposition: attachment; filename=\"" + tesuto_sjis + ".zip\""}},
+      {"UTF-8 on Linux",
+       true,
+       {"Content-Type: application/zip; name=\"=?iso-2022-jp?b?GyRCJUYlOSVIGyhC?=.zip\"",
+        "Content-Disposition: attachment"},
+       {"Content-Type: application/zip; name=\"テスト.zip\"",
+        "Content-Disposition: attachment; filename=\"テスト.zip\""}},
+      {"words on a continuation line, each decoded",
+       true,
+       {"Content-Type: application/zip;", "\tname=\"=?iso-2022-jp?b?GyRCJUYbKEI=?=", " =?ISO-2022-JP?B?GyRCJTklSBsoQg==?=.zip\""},
+       {"Content-Type: application/zip;name=\"テスト.zip\""}},
+      {"second byte 0x5C kept whole", true,
+       {"Content-Type: text/x; name=\"=?iso-2022-jp?b?GyRCJT0bKEI=?=.txt\"", "Content-Disposition: inline"},
+       {"Content-Type: text/x; name=\"ソ.txt\"", "Content-Disposition: inline; filename=\"ソ.txt\""}},
+  };
+  for (const auto& c : cases) {
+    Mail m;
+    if (c.linux_conversion) UseLinuxConversions(m.f);
+    std::string mail = Lines({"Content-Type: multipart/mixed; boundary=\"b1\"", "", "--b1"});
+    for (const auto& h : c.header) mail += h + "\r\n";
+    mail += Lines({"Content-Transfer-Encoding: base64", "", "QUJD", "--b1--"});
+    std::string expected = Lines({kFixedHead, "", "", PB});
+    for (const auto& h : c.written) expected += h + "\r\n";
+    expected += Lines({"Content-Transfer-Encoding: base64", "", "QUJD", PBEnd});
+    EXPECT_EQ(m.Convert(mail), expected) << c.name;
+  }
+}
+
+TEST(MailJapanese, ExtractedNames) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> header;
+    std::string file;
+  } cases[] = {
+      {"lower-case prefix on the first line, words on its continuation decoded too",
+       {"Content-Disposition: attachment; filename=\"=?iso-2022-jp?b?GyRCJUYbKEI=?=",
+        " =?ISO-2022-JP?B?GyRCJTklSBsoQg==?=.txt\""},
+       "テスト.txt"},
+      {"second byte 0x5C is not a folder separator",
+       {"Content-Disposition: attachment; filename=\"=?iso-2022-jp?b?GyRCJT0bKEI=?=.txt\""},
+       "ソ.txt"},
+      {"prefix in capitals on the first line: not decoded",
+       {"Content-Disposition: attachment; filename=\"=?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?=.txt\""},
+       "=?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?=.txt"},
+      {"prefix only on the continuation: not decoded",
+       {"Content-Disposition: attachment;", " filename=\"=?iso-2022-jp?b?GyRCJUYlOSVIGyhC?=.txt\""},
+       "=?iso-2022-jp?b?GyRCJUYlOSVIGyhC?=.txt"},
+      {"raw Shift_JIS name with a 0x5C second byte reaches the disk as UTF-8",
+       {"Content-Disposition: attachment; filename=\"\x83\x5C.txt\""},
+       "ソ.txt"},
+      {"a folder part in front of a Japanese name is dropped",
+       {"Content-Disposition: attachment; filename=\"=?iso-2022-jp?b?GyRCJUYlOSVIGyhC?=\\x.txt\""},
+       "x.txt"},
+  };
+  for (const auto& c : cases) {
+    Mail m;
+    UseLinuxConversions(m.f);
+    m.Convert(PlainPart(c.header));
+    EXPECT_EQ(m.Extracted(), std::vector<std::string>{kDir + c.file}) << c.name;
+    EXPECT_EQ(m.f.fs.files[kDir + c.file], "data\r\n") << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace parvonel
