@@ -3,6 +3,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -63,5 +64,40 @@ struct Mail {
     return out;
   }
 };
+
+// The handful of CP932 characters these tests use, turned into UTF-8 as the
+// Linux backend does; every other byte passes unchanged.
+inline std::string Cp932ToUtf8(const std::string& s) {
+  static const std::map<std::string, std::string> table = {
+      {"\x83\x65", "テ"}, {"\x83\x58", "ス"}, {"\x83\x67", "ト"}, {"\x83\x5C", "ソ"}};
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    auto it = i + 1 < s.size() ? table.find(s.substr(i, 2)) : table.end();
+    if (it != table.end()) {
+      out += it->second;
+      ++i;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+inline bool IsUtf8(const std::string& s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
+inline void UseLinuxConversions(fake::FakePlatform& f) {
+  f.text.sjis_to_system = Cp932ToUtf8;
+  f.text.name_to_system = [](const std::string& name) { return IsUtf8(name) ? name : Cp932ToUtf8(name); };
+}
 
 }  // namespace parvonel::mailtest
