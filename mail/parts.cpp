@@ -87,7 +87,10 @@ void MailConverter::OpenExtractFile() {
   std::string name = extract_name_;
   // A C string ends at its first NUL, and so does the name as the file
   // system would see it: cut it there before it is checked.
-  name.resize(name.find('\0') == std::string::npos ? name.size() : name.find('\0'));
+  if (const std::size_t nul = name.find('\0'); nul != std::string::npos) name.resize(nul);
+  // Into the system's code page before the cut: a raw Shift_JIS name may
+  // hold 0x5C as the second byte of a character, which is no separator.
+  // The cut comes last, so whatever the conversion gives is cut as well.
   name = rules.FileNameToSystem(name);
   if (const std::size_t nul = name.find('\0'); nul != std::string::npos) name.resize(nul);
   name = rules.LastNameComponent(name);
