@@ -2,7 +2,9 @@
 // and keep what it writes small and in place.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "tests/unit/mail_fixture.h"
 
@@ -122,6 +124,49 @@ TEST(MailBadInput, BinaryBytesAndStrayLineEnds) {
                                     "Content-Transfer-Encoding: base64",
                                     "Content-Disposition: x; filename=\"\xFF\x81\"", "", body, PB, PBEnd}));
   EXPECT_EQ(m.Code(), 16);
+}
+
+// Mails put together at random from the lines that steer the conversion,
+// names built from separators, dots, NUL and Shift_JIS bytes, and encoded
+// words: whatever comes, the result is a known code and every file written
+// lies directly inside ExtractDir.
+TEST(MailBadInput, RandomMailsWriteOnlyInsideTheFolder) {
+  std::mt19937 rng(2001);
+  auto pick = [&](const std::vector<std::string>& from) { return from[rng() % from.size()]; };
+  const std::vector<std::string> name_pieces = {"..", ".", "/", "\\", ":", std::string(1, '\0'), "a", "\x83\x5C",
+                                                "\x1B$B%=", "=?iso-2022-jp?b?GyRCJT0bKEI=?=", "\"", " "};
+  const std::vector<std::string> lines = {
+      "Content-Type: multipart/mixed; boundary=\"b\"", "Content-Type: multipart/mixed; boundary=b",
+      "Content-Type: multipart/mixed;", "\tboundary=\"b\"", "--b", "--b--", "Content-Type: message/rfc822",
+      "Content-Type: text/plain", "Content-Type: a/b; name=\"=?iso-2022-jp?b?GyRCJT0bKEI=?=\"",
+      "Content-Transfer-Encoding: base64", "Content-Transfer-Encoding: 7bit", "Content-Disposition: attachment",
+      " =?ISO-2022-JP?B?GyRCJUYbKEI=?=", "\t\x1B$B%F", "", "", "", "QUJD", "--------",
+      "(This file must be converted with BinHex 4.0)", "begin 644 x", std::string("\0\xFF\x1B(", 4)};
+  for (int round = 0; round < 3000; ++round) {
+    std::string mail;
+    const int count = 1 + static_cast<int>(rng() % 40);
+    for (int i = 0; i < count; ++i) {
+      if (rng() % 6 == 0) {
+        std::string name;
+        for (int k = static_cast<int>(rng() % 5); k >= 0; --k) name += pick(name_pieces);
+        mail += "Content-Disposition: attachment; filename=\"" + name + "\"\r\n";
+      } else {
+        mail += pick(lines) + (rng() % 9 == 0 ? "\n" : "\r\n");
+      }
+    }
+    Mail m;
+    UseLinuxConversions(m.f);
+    m.Convert(mail);
+    const int code = m.Code();
+    EXPECT_TRUE(code == 6 || code == 13 || code == 14 || code == 16 || code == 26) << code;
+    for (const std::string& path : m.Extracted()) {
+      ASSERT_TRUE(path.starts_with(kDir)) << path;
+      const std::string name = path.substr(kDir.size());
+      EXPECT_TRUE(!name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\\:\0", 4)) ==
+                  std::string::npos) << mail;
+    }
+    if (::testing::Test::HasFailure()) break;
+  }
 }
 
 }  // namespace
