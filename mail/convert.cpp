@@ -20,7 +20,10 @@ bool StartsWithNoCase(std::string_view s, std::string_view lower_prefix) {
 bool FirstOccurrenceAt(std::string_view needle, std::string_view hay, std::size_t at) {
   if (needle.empty() || at < 1) return false;
   const std::size_t n = needle.size();
-  if (hay.size() < at - 1 + n || hay.compare(at - 1, n, needle) != 0) return false;
+  // Every body line is tested: look at one byte before comparing the rest.
+  if (hay.size() < at - 1 + n || hay[at - 1] != needle[0] || hay.compare(at - 1, n, needle) != 0) {
+    return false;
+  }
   // Found at `at`; it is the first occurrence unless it also starts earlier.
   for (std::size_t i = 0; i + 1 < at; ++i) {
     if (hay.compare(i, n, needle) == 0) return false;
