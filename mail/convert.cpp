@@ -88,7 +88,7 @@ void MailConverter::TakeBoundary(const std::string& line, std::size_t p) {
   if (!rs_.HeaderDone) Write(head);
 }
 
-// Step 1: reads from the header into the body until a BinHex marker, a
+// The header scan: reads from the header into the body until a BinHex marker, a
 // uuencode begin line, or a Content-Type line that is not text/plain.
 void MailConverter::ScanHeader() {
   while (mail_state_ == 6 && !rs_.InFile.Eof()) {
@@ -142,7 +142,7 @@ void MailConverter::ScanHeader() {
   }
 }
 
-// Step 2: a uuencode or BinHex block goes to the decoder from its first
+// Copy-through: a uuencode or BinHex block goes to the decoder from its first
 // line to the end of the mail.
 void MailConverter::CopyThrough() {
   rs_.CanLaunch = true;
@@ -153,7 +153,7 @@ void MailConverter::CopyThrough() {
   }
 }
 
-// Step 3: the empty line after the head, an empty preamble, the first
+// The end of the head: the empty line after the head, an empty preamble, the first
 // boundary line.
 void MailConverter::WriteHeadEnd() {
   if (rs_.HeaderDone) return;
@@ -163,7 +163,7 @@ void MailConverter::WriteHeadEnd() {
   rs_.HeaderDone = true;
 }
 
-// Step 4: passes over the preamble to the first part's Content-Type line.
+// The skip: passes over the preamble to the first part's Content-Type line.
 void MailConverter::SkipToFirstPart() {
   cur_line_.clear();
   while (!rs_.InFile.Eof()) {
@@ -197,7 +197,7 @@ bool MailConverter::FirstPartToConvert() const {
   return false;
 }
 
-// Step 5: the first part's header, and whether there is anything to
+// The first part: its header's header, and whether there is anything to
 // convert; an embedded message is converted by an inner run.
 void MailConverter::FirstPart() {
   part_headers_.clear();
