@@ -88,8 +88,9 @@ void MailConverter::TakeBoundary(const std::string& line, std::size_t p) {
   if (!rs_.HeaderDone) Write(head);
 }
 
-// The header scan: reads from the header into the body until a BinHex marker, a
-// uuencode begin line, or a Content-Type line that is not text/plain.
+// The header scan: reads from the header into the body until a BinHex
+// marker, a uuencode begin line, or a Content-Type line that is not
+// text/plain.
 void MailConverter::ScanHeader() {
   while (mail_state_ == 6 && !rs_.InFile.Eof()) {
     // The previous line is kept by swapping, so the scan copies nothing.
@@ -142,8 +143,8 @@ void MailConverter::ScanHeader() {
   }
 }
 
-// Copy-through: a uuencode or BinHex block goes to the decoder from its first
-// line to the end of the mail.
+// Copy-through: a uuencode or BinHex block goes to the decoder from its
+// first line to the end of the mail.
 void MailConverter::CopyThrough() {
   rs_.CanLaunch = true;
   Write(cur_line_);
@@ -153,8 +154,8 @@ void MailConverter::CopyThrough() {
   }
 }
 
-// The end of the head: the empty line after the head, an empty preamble, the first
-// boundary line.
+// The end of the head: the empty line after the head, an empty preamble,
+// the first boundary line.
 void MailConverter::WriteHeadEnd() {
   if (rs_.HeaderDone) return;
   Write("");
@@ -197,8 +198,8 @@ bool MailConverter::FirstPartToConvert() const {
   return false;
 }
 
-// The first part: its header's header, and whether there is anything to
-// convert; an embedded message is converted by an inner run.
+// The first part: its header, and whether there is anything to convert; an
+// embedded message is converted by an inner run.
 void MailConverter::FirstPart() {
   part_headers_.clear();
   part_headers_.push_back(cur_line_);
