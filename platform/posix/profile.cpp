@@ -59,6 +59,11 @@ std::string PosixProfile::ReadString(const std::string& path, const std::string&
 void PosixProfile::WriteString(const std::string& path, const std::string& section,
                                const std::string& key, const std::string& value) {
   const PlatformError failure("Unable to write to " + path);
+  // A line break would end the line early and let the rest of the value
+  // (a file name can hold one) stand as a line of its own in the file.
+  for (const std::string* part : {&section, &key, &value}) {
+    if (part->find_first_of(std::string("\r\n\0", 3)) != std::string::npos) throw failure;
+  }
   bool missing;
   auto content = Slurp(path, &missing);
   // A file that exists but cannot be read is not overwritten: its other

@@ -14,7 +14,8 @@ class PosixProfile : public Profile {
                          const std::string& key, const std::string& fallback) override;
   // Rewrites the file in place (its owner, mode and links stay as they
   // are). Throws PlatformError "Unable to write to PATH" when the file
-  // cannot be read back or written.
+  // cannot be read back or written, and when the section, key or value
+  // holds a CR, LF or NUL byte, which no line of the file can carry.
   void WriteString(const std::string& path, const std::string& section, const std::string& key,
                    const std::string& value) override;
 };

@@ -56,6 +56,13 @@ TEST(PosixProfile, FailureIsUnableToWrite) {
   } catch (const PlatformError& e) {
     EXPECT_EQ(std::string(e.what()), "Unable to write to " + inside_missing);
   }
+  // A value with a line break would stand as a line of its own.
+  const std::string ini = dir.Write("p.ini", "[Program]\r\nDebugMode=0\r\n");
+  for (const std::string& value : {std::string("/tmp/x\nDebugMode=2"), std::string("/tmp/x\rAutoClose=0"),
+                                  std::string("a\0b", 3)}) {
+    EXPECT_THROW(profile.WriteString(ini, "Program", "ShiftProg", value), PlatformError);
+  }
+  EXPECT_EQ(TempDir::Read(ini), "[Program]\r\nDebugMode=0\r\n");
   if (::geteuid() != 0) {
     const std::string ro = dir.Write("ro.ini", "[Other]\r\nkeep=1\r\n");
     ::chmod(ro.c_str(), 0444);
