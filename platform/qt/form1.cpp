@@ -72,6 +72,8 @@ Form1::MessageBoxFunction& Form1::MessageBox() {
 std::string FirstLocalFile(const QList<QUrl>& urls) {
   for (const QUrl& url : urls) {
     if (!url.isLocalFile()) continue;
+    // A file on another host is no file of this system.
+    if (!url.host().isEmpty() && url.host() != QStringLiteral("localhost")) continue;
     // Percent-decoding the encoded path gives the file system's own bytes,
     // also for a name that is no valid UTF-8.
     const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());

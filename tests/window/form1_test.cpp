@@ -161,6 +161,8 @@ class Form1Test : public QObject {
     QCOMPARE(qt::FirstLocalFile({QUrl("https://example.org/a"), QUrl("file:///b")}),
              std::string("/b"));
     QCOMPARE(qt::FirstLocalFile({QUrl("https://example.org/a")}), std::string());
+    QCOMPARE(qt::FirstLocalFile({QUrl("file://otherhost/a"), QUrl("file://localhost/tmp/b")}),
+             std::string("/tmp/b"));
   }
 
   void timerClosesOnlyWithDebugModeZero() {
