@@ -47,20 +47,25 @@ class ProgramCopy : public ::testing::Test {
   std::string dir_;
 };
 
-TEST(BatchStartUp, NoFilePrintsTheHelpText) {
-  char tmpl[] = "/tmp/parvonel-e2e-XXXXXX";
-  const std::string scratch = ::mkdtemp(tmpl);
-  const auto r = RunProgram(kProgram, {"--batch", "--no-launch"}, scratch);
-  fs::remove_all(scratch);
+TEST_F(ProgramCopy, NoFilePrintsTheHelpText) {
+  // The help text the build placed beside the program, and no settings
+  // file that a run by hand may have left there.
+  fs::copy_file(std::string(PARVONEL_BIN_DIR) + "/parvonel.txt", dir_ + "/parvonel.txt");
+  const auto r = Run({"--batch", "--no-launch"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "caption: Parvonel 説明書  (Read Only)\n");
   const std::string help = testing::ReadFile(std::string(PARVONEL_SOURCE_DIR) + "/data/parvonel.txt");
   ASSERT_FALSE(help.empty());
   EXPECT_EQ(r.out, Unix(help));
-  // The help text describes the program for the user, in both languages.
+  // The help text describes the program for the user, in both languages,
+  // with CR LF line ends.
   for (const char* needle : {"/m", "ShiftProg", "DebugMode", "AutoClose", "Decode", "説明書"}) {
     EXPECT_NE(help.find(needle), std::string::npos) << needle;
   }
+  for (std::size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1)) {
+    ASSERT_TRUE(at > 0 && help[at - 1] == '\r') << "bare LF at byte " << at;
+  }
+  EXPECT_EQ(Unix(help).find('\r'), std::string::npos) << "bare CR";
 }
 
 TEST_F(ProgramCopy, MissingHelpFileGivesTheErrorAndTheInitialLines) {
