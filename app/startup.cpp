@@ -1,12 +1,77 @@
 #include "app/startup.h"
 
-#include "platform/error.h"
+#include "app/dispatch.h"
+#include "app/settings.h"
+#include "app/text.h"
+#include "app/texts.h"
+#include "ui/help.h"
 
-// Scaffolding: replaced by the real routine before anything calls it.
 namespace parvonel {
 
-void ShowUp(App&) { throw PlatformError("ShowUp is not built yet"); }
-void FormDropFile(App&, const std::string&) { throw PlatformError("FormDropFile is not built yet"); }
-void Timer1Timer(App&) { throw PlatformError("Timer1Timer is not built yet"); }
+namespace {
+
+constexpr const char* kSection = "Program";
+
+// An integer setting: the default when the key is missing or its value is
+// no valid integer.
+std::int32_t ReadInt(App& app, const std::string& path, const char* key, std::int32_t fallback) {
+  const std::string text = app.pf.profile.ReadString(path, kSection, key, "");
+  const auto value = ProfileParseInt(text);
+  return value ? *value : fallback;
+}
+
+}  // namespace
+
+void ShowUp(App& app) {
+  RunState& rs = app.rs;
+  const std::string settings = app.SettingsPath();
+  rs.ShiftProg = app.pf.profile.ReadString(settings, kSection, "ShiftProg", "");
+  rs.DebugMode = ReadInt(app, settings, "DebugMode", 0);
+  rs.AutoClose = ReadInt(app, settings, "AutoClose", 1) != 0;
+
+  rs.CanLaunch = true;
+
+  // The switch test is loose on purpose: "/m" anywhere in the first
+  // argument, in either case. Paths keep their letter case: file names on
+  // this system tell letter case apart.
+  const std::string first = app.pf.system.Argument(1);
+  if (Pos("/m", LowerAnsi(first)) > 0) {
+    rs.MailMode = true;
+    rs.TargetFile = app.pf.system.Argument(2);
+  } else {
+    rs.MailMode = false;
+    rs.TargetFile = first;
+  }
+  rs.EncodingCode = code::kUndetermined;
+
+  if (rs.DebugMode > 1) app.pf.window.ShowMessage("Param1:" + rs.TargetFile);
+
+  if (rs.TargetFile.empty()) {
+    app.pf.window.MakeVisible();
+    Help2Click(app);
+  } else {
+    ProcessFile(app);
+  }
+}
+
+void FormDropFile(App& app, const std::string& path) {
+  // The path exactly as the drop delivered it: never cut, case kept.
+  app.rs.TargetFile = path;
+  app.rs.EncodingCode = code::kUndetermined;
+  ProcessFile(app);
+}
+
+void Timer1Timer(App& app) {
+  if (app.rs.DebugMode == 0) app.pf.window.Close();
+}
+
+void ShowInitialLines(App& app) {
+  Window& w = app.pf.window;
+  w.MemoClear();
+  for (int i = 0; i < 3; ++i) w.MemoAppend("");
+  w.MemoAppend(app.pf.text.FromUtf8(texts::kInitialLine1));
+  w.MemoAppend(app.pf.text.FromUtf8(texts::kInitialLine2));
+  w.MemoClearModified();
+}
 
 }  // namespace parvonel

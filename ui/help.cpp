@@ -1,12 +1,67 @@
 #include "ui/help.h"
 
-#include "platform/error.h"
+#include "app/texts.h"
 
-// Scaffolding: replaced by the real routine before anything calls it.
 namespace parvonel {
 
-void Help2Click(App&) { throw PlatformError("Help2Click is not built yet"); }
-void MemoLoadFile(App&, const std::string&) { throw PlatformError("MemoLoadFile is not built yet"); }
-void MemoSaveFile(App&, const std::string&) { throw PlatformError("MemoSaveFile is not built yet"); }
+void Help2Click(App& app) {
+  Window& w = app.pf.window;
+  if (w.MemoModified()) {
+    // The user has typed into the memo: the help text does not replace it.
+    w.ShowMessage("Text Modified");
+  } else {
+    MemoLoadFile(app, app.HelpPath());
+    w.MemoSetReadOnly(true);
+    app.rs.EditFile.clear();
+    w.SetCaption(app.pf.text.FromUtf8(texts::kHelpCaption));
+  }
+  app.rs.TargetFile.clear();
+}
+
+void MemoLoadFile(App& app, const std::string& path) {
+  std::unique_ptr<InputStream> in;
+  try {
+    in = app.pf.fs.OpenRead(path);
+  } catch (const PlatformError&) {
+    throw PlatformError("Cannot open file " + path);
+  }
+  // Whole bytes; bare CR and bare LF become CR LF, as the memo keeps only
+  // CR LF line ends.
+  std::string text;
+  std::vector<char> buf(64 * 1024);
+  bool after_cr = false;
+  for (;;) {
+    const std::size_t n = in->Read(buf.data(), buf.size());
+    if (n == 0) break;
+    text.reserve(text.size() + n + n / 8);
+    for (std::size_t i = 0; i < n; ++i) {
+      const char c = buf[i];
+      if (c == '\n') {
+        if (!after_cr) text.push_back('\r');
+        text.push_back('\n');
+        after_cr = false;
+        continue;
+      }
+      if (after_cr) text.push_back('\n');
+      after_cr = c == '\r';
+      text.push_back(c);
+    }
+  }
+  if (after_cr) text.push_back('\n');
+  app.pf.window.MemoSetText(text);
+  app.pf.window.MemoClearModified();
+}
+
+void MemoSaveFile(App& app, const std::string& path) {
+  const std::string text = app.pf.window.MemoText();
+  std::unique_ptr<OutputStream> out;
+  try {
+    out = app.pf.fs.Create(path);
+  } catch (const PlatformError&) {
+    throw PlatformError("Cannot create file " + path);
+  }
+  out->Write(text.data(), text.size());
+  out->Close();
+}
 
 }  // namespace parvonel

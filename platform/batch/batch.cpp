@@ -1,0 +1,256 @@
+#include "platform/batch/batch.h"
+
+#include <functional>
+#include <map>
+#include <ostream>
+
+#include "app/app.h"
+#include "app/events.h"
+#include "app/startup.h"
+#include "app/version.h"
+#include "platform/posix/codepage.h"
+#include "platform/posix/filesystem.h"
+#include "platform/posix/launcher.h"
+#include "platform/posix/profile.h"
+#include "platform/posix/registry_file.h"
+#include "platform/posix/system.h"
+#include "platform/posix/text_rules.h"
+#include "ui/help.h"
+#include "ui/menu.h"
+
+namespace parvonel::batch {
+
+// --- window
+
+BatchWindow::BatchWindow(std::ostream& transcript, bool raw, bool shift)
+    : out_(transcript), raw_(raw), shift_(shift) {}
+
+std::string BatchWindow::Shown(const std::string& text) const {
+  return raw_ ? text : posix::DisplayLine(text);
+}
+
+void BatchWindow::Say(const char* tag, const std::string& text) {
+  out_ << tag << ": " << Shown(text) << '\n';
+  out_.flush();
+}
+
+void BatchWindow::ShowMessage(const std::string& text) { Say("message", text); }
+
+void BatchWindow::ShowError(const std::string& text) {
+  error_shown_ = true;
+  Say("error", text);
+}
+
+void BatchWindow::SetCaption(const std::string& text) {
+  caption_ = text;
+  Say("caption", text);
+}
+
+void BatchWindow::MemoClear() { blocks_.assign(1, std::string()); }
+
+void BatchWindow::MemoAppend(const std::string& line) {
+  // As a window memo adds a line: after a final line end the new line gets
+  // one of its own; after a last line without one, a line end goes first.
+  if (blocks_.back().empty()) {
+    blocks_.back() = line;
+    blocks_.emplace_back();
+  } else {
+    blocks_.push_back(line);
+  }
+}
+
+int BatchWindow::MemoLineCount() {
+  const std::size_t n = blocks_.size() - (blocks_.back().empty() ? 1 : 0);
+  return static_cast<int>(n);
+}
+
+std::string BatchWindow::MemoLine(int n) {
+  if (n < 0 || n >= MemoLineCount()) return "";
+  return blocks_[static_cast<std::size_t>(n)];
+}
+
+void BatchWindow::MemoSetText(const std::string& text) {
+  blocks_.clear();
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      blocks_.push_back(text.substr(start));
+      break;
+    }
+    blocks_.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+}
+
+std::string BatchWindow::MemoText() {
+  std::string out;
+  for (std::size_t i = 0; i < blocks_.size(); ++i) {
+    if (i) out += "\r\n";
+    out += blocks_[i];
+  }
+  return out;
+}
+
+// --- launcher
+
+BatchLauncher::BatchLauncher(Launcher& inner, std::ostream& transcript, bool launch,
+                             const BatchWindow& shown)
+    : inner_(inner), out_(transcript), launch_(launch), shown_(shown) {}
+
+bool BatchLauncher::StartDecoder(const LaunchRequest& request, std::string* reason) {
+  out_ << "launch: " << shown_.Shown(request.command_line) << '\n';
+  out_.flush();
+  if (!launch_) return true;
+  std::string why;
+  if (inner_.StartDecoder(request, &why)) return true;
+  failed_ = true;
+  out_ << "launch-failed: " << shown_.Shown(request.command_line) << ": " << shown_.Shown(why)
+       << '\n';
+  out_.flush();
+  if (reason) *reason = why;
+  return false;
+}
+
+void BatchLauncher::OpenFolder(const std::string& path) {
+  out_ << "open-folder: " << shown_.Shown(path) << '\n';
+  out_.flush();
+  if (launch_) inner_.OpenFolder(path);
+}
+
+// --- the run
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: parvonel --batch [--raw] [--no-launch] [--shift] [--drop PATH]...\n"
+    "                        [--menu NAME]... [--] [ARGS...]\n"
+    "\n"
+    "Runs the program without a window. ARGS are its ordinary command line:\n"
+    "nothing, a file, or /m and a whole mail file. Then every --drop (a file\n"
+    "dropped on the window) and --menu (a menu command) runs in the order given.\n"
+    "\n"
+    "  --raw         write the program's own bytes, not the text as the window\n"
+    "                shows it\n"
+    "  --no-launch   start no decoder and open no folder (they are still reported)\n"
+    "  --shift       the Shift key is held down for the whole run\n"
+    "  --drop PATH   drop PATH on the window\n"
+    "  --menu NAME   choose a menu command: IniFile, Save, SaveandExit, Exit,\n"
+    "                About, Base64, QuotedPrintable, UuEncode, BinHex, Archive,\n"
+    "                Help\n"
+    "  --help        show this text\n"
+    "  --version     show the version\n"
+    "\n"
+    "Standard error gets a transcript (caption:, message:, error:, launch:,\n"
+    "open-folder:, launch-failed:), standard output the memo's lines at the end.\n"
+    "Exit status: 0; 1 when an error box was shown; 2 when a decoder could not\n"
+    "be started.\n";
+
+using Handler = void (*)(App&);
+
+const std::map<std::string, Handler>& MenuHandlers() {
+  static const std::map<std::string, Handler> handlers = {
+      {"IniFile", IniFile1Click},     {"Save", Save1Click},
+      {"SaveandExit", SaveandExit1Click}, {"Exit", Exit1Click},
+      {"About", About1Click},         {"Base64", Base641Click},
+      {"QuotedPrintable", QuotedPrintable1Click}, {"UuEncode", UuEncode1Click},
+      {"BinHex", BinHex1Click},       {"Archive", Archive1Click},
+      {"Help", Help2Click},
+  };
+  return handlers;
+}
+
+struct Step {
+  bool drop;
+  std::string value;  // the path, or the menu name
+};
+
+}  // namespace
+
+int RunBatch(const std::string& program, const std::vector<std::string>& args, std::ostream& out,
+             std::ostream& err) {
+  bool raw = false, launch = true, shift = false;
+  std::vector<Step> steps;
+  std::vector<std::string> system_args{program};
+
+  std::size_t i = 0;
+  for (; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--") {
+      ++i;
+      break;
+    }
+    if (a.size() < 2 || a[0] != '-' || a[1] != '-') break;
+    if (a == "--help") {
+      out << kUsage;
+      return 0;
+    }
+    if (a == "--version") {
+      out << kProductName << ' ' << kVersion << '\n';
+      return 0;
+    }
+    if (a == "--raw") {
+      raw = true;
+    } else if (a == "--no-launch") {
+      launch = false;
+    } else if (a == "--shift") {
+      shift = true;
+    } else if (a == "--drop" || a == "--menu") {
+      if (i + 1 >= args.size()) {
+        err << "parvonel: " << a << " needs a value\n" << kUsage;
+        return 1;
+      }
+      const std::string& value = args[++i];
+      if (a == "--menu" && !MenuHandlers().count(value)) {
+        err << "parvonel: unknown menu command: " << value << '\n' << kUsage;
+        return 1;
+      }
+      steps.push_back({a == "--drop", value});
+    } else {
+      err << "parvonel: unknown option: " << a << '\n' << kUsage;
+      return 1;
+    }
+  }
+  for (; i < args.size(); ++i) system_args.push_back(args[i]);
+
+  posix::PosixSystem system(system_args);
+  std::string program_path;
+  try {
+    program_path = system.ProgramPath();
+  } catch (const std::exception& e) {
+    err << "error: " << e.what() << '\n';
+    return 1;
+  }
+
+  posix::PosixFileSystem fs;
+  posix::PosixProfile profile;
+  posix::FileRegistry registry(fs, posix::RegistryFilePaths(program_path));
+  posix::PosixLauncher real_launcher(posix::FolderOf(program_path));
+  posix::PosixTextRules text;
+  BatchWindow window(err, raw, shift);
+  BatchLauncher launcher(real_launcher, err, launch, window);
+  Platform platform{window, fs, profile, registry, launcher, system, text};
+  App app(platform);
+
+  ShowInitialLines(app);
+  RunEvent(app, [&] { ShowUp(app); });
+  for (const Step& step : steps) {
+    if (window.closed()) break;
+    if (step.drop) {
+      RunEvent(app, [&] { FormDropFile(app, step.value); });
+    } else {
+      const Handler handler = MenuHandlers().at(step.value);
+      RunEvent(app, [&] { handler(app); });
+    }
+  }
+
+  const int lines = window.MemoLineCount();
+  for (int n = 0; n < lines; ++n) out << window.Shown(window.MemoLine(n)) << '\n';
+  out.flush();
+
+  if (launcher.failed()) return 2;
+  if (window.error_shown()) return 1;
+  return 0;
+}
+
+}  // namespace parvonel::batch

@@ -1,0 +1,104 @@
+#include "platform/posix/codepage.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+
+namespace parvonel::posix {
+
+namespace {
+
+constexpr const char* kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len;
+    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      return false;
+    }
+    if (n - i < len) return false;
+    if (p[i + 1] < lo || p[i + 1] > hi) return false;
+    for (std::size_t k = 2; k < len; ++k) {
+      if (p[i + k] < 0x80 || p[i + k] > 0xBF) return false;
+    }
+    i += len;
+  }
+  return true;
+}
+
+std::string Cp932ToUtf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() * 3 / 2 + 4);
+  iconv_t cd = iconv_open("UTF-8", "CP932");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    // No converter on this system: keep ASCII, mark everything else.
+    for (char c : s) {
+      if (static_cast<unsigned char>(c) < 0x80) out.push_back(c); else out.append(kReplacement);
+    }
+    return out;
+  }
+  char* in = const_cast<char*>(s.data());
+  std::size_t in_left = s.size();
+  char buf[4096];
+  while (in_left > 0) {
+    char* dst = buf;
+    std::size_t dst_left = sizeof buf;
+    const std::size_t r = iconv(cd, &in, &in_left, &dst, &dst_left);
+    out.append(buf, static_cast<std::size_t>(dst - buf));
+    if (r != static_cast<std::size_t>(-1)) continue;
+    if (errno == E2BIG) continue;
+    // EILSEQ or EINVAL (a lead byte at the end): one byte that forms no
+    // character; mark it and go on after it.
+    out.append(kReplacement);
+    ++in;
+    --in_left;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  iconv_close(cd);
+  return out;
+}
+
+std::string DisplayText(std::string_view s) {
+  if (IsValidUtf8(s)) return std::string(s);
+  return Cp932ToUtf8(s);
+}
+
+std::string DisplayLine(std::string_view s) {
+  std::string text = DisplayText(s);
+  if (text.find_first_of("\r\n") == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (char c : text) {
+    if (c == '\r') {
+      out.append("\xE2\x90\x8D");  // U+240D
+    } else if (c == '\n') {
+      out.append("\xE2\x90\x8A");  // U+240A
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace parvonel::posix

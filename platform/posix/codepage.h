@@ -1,0 +1,28 @@
+// Turning the program's bytes into text a person can read on Linux, where
+// the system's code page is UTF-8 but inputs and Japanese mail headers may
+// still be in CP932 (Shift_JIS).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace parvonel::posix {
+
+// True when `s` is well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing above U+10FFFF).
+bool IsValidUtf8(std::string_view s);
+
+// CP932 bytes as UTF-8 (glibc iconv). A byte that forms no character
+// becomes U+FFFD and the conversion goes on with the next byte.
+std::string Cp932ToUtf8(std::string_view s);
+
+// A text as the window shows it: unchanged when it is valid UTF-8,
+// otherwise read as CP932.
+std::string DisplayText(std::string_view s);
+
+// One memo line as the window shows it: DisplayText, with a CR or LF byte
+// inside the line shown as the control pictures U+240D and U+240A, so that
+// a line stays one line on screen.
+std::string DisplayLine(std::string_view s);
+
+}  // namespace parvonel::posix

@@ -1,0 +1,161 @@
+#include "platform/posix/filesystem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/error.h"
+
+namespace parvonel::posix {
+
+namespace {
+
+bool HasNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+std::string Reason(int err) { return std::strerror(err); }
+
+[[noreturn]] void Fail(const char* what, const std::string& path, int err) {
+  throw PlatformError(std::string(what) + " " + PrintablePath(path) + ": " + Reason(err));
+}
+
+[[noreturn]] void FailNul(const char* what, const std::string& path) {
+  throw PlatformError(std::string(what) + " " + PrintablePath(path) +
+                      ": the path holds a NUL byte");
+}
+
+class FdInput : public InputStream {
+ public:
+  FdInput(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~FdInput() override { ::close(fd_); }
+
+  std::size_t Read(char* buf, std::size_t n) override {
+    for (;;) {
+      const ssize_t got = ::read(fd_, buf, n);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno == EINTR) continue;
+      Fail("Cannot read file", path_, errno);
+    }
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+class FdOutput : public OutputStream {
+ public:
+  FdOutput(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~FdOutput() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  void Write(const char* data, std::size_t n) override {
+    if (fd_ < 0) throw PlatformError("Cannot write file " + PrintablePath(path_) + ": it is closed");
+    while (n > 0) {
+      const ssize_t put = ::write(fd_, data, n);
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        Fail("Cannot write file", path_, errno);
+      }
+      data += put;
+      n -= static_cast<std::size_t>(put);
+    }
+  }
+
+  void Close() override {
+    if (fd_ < 0) return;
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) Fail("Cannot write file", path_, errno);
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+}  // namespace
+
+std::string PrintablePath(const std::string& path) {
+  if (!HasNul(path)) return path;
+  std::string out;
+  for (char c : path) {
+    if (c == '\0') out += "\\0"; else out.push_back(c);
+  }
+  return out;
+}
+
+std::optional<std::uint64_t> PosixFileSystem::LookUpPlainFile(const std::string& path) {
+  if (path.empty() || HasNul(path)) return std::nullopt;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::unique_ptr<InputStream> PosixFileSystem::OpenRead(const std::string& path) {
+  if (HasNul(path)) FailNul("Cannot open file", path);
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) Fail("Cannot open file", path, errno);
+  // A folder opens for reading on Linux; refuse it here rather than at the
+  // first read.
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    Fail("Cannot open file", path, EISDIR);
+  }
+  return std::make_unique<FdInput>(fd, path);
+}
+
+std::unique_ptr<OutputStream> PosixFileSystem::Create(const std::string& path) {
+  if (HasNul(path)) FailNul("Cannot create file", path);
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) Fail("Cannot create file", path, errno);
+  return std::make_unique<FdOutput>(fd, path);
+}
+
+bool PosixFileSystem::Exists(const std::string& path) {
+  if (path.empty() || HasNul(path)) return false;
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool PosixFileSystem::FolderExists(const std::string& path) {
+  if (path.empty() || HasNul(path)) return false;
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void PosixFileSystem::CreateFolder(const std::string& path) {
+  if (HasNul(path)) FailNul("Cannot create folder", path);
+  if (::mkdir(path.c_str(), 0777) != 0) Fail("Cannot create folder", path, errno);
+}
+
+bool PosixFileSystem::IsProgramFile(const std::string& path) {
+  if (path.empty() || HasNul(path)) return false;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if ((st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0) return false;
+  if (::access(path.c_str(), X_OK) != 0) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char head[4] = {};
+  ssize_t got;
+  do {
+    got = ::read(fd, head, sizeof head);
+  } while (got < 0 && errno == EINTR);
+  ::close(fd);
+  if (got >= 4 && std::memcmp(head, "\x7F" "ELF", 4) == 0) return true;
+  return got >= 2 && head[0] == '#' && head[1] == '!';
+}
+
+}  // namespace parvonel::posix

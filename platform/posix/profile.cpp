@@ -1,0 +1,90 @@
+#include "platform/posix/profile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "app/settings.h"
+#include "platform/error.h"
+
+namespace parvonel::posix {
+
+namespace {
+
+// The whole file, or nothing when it cannot be opened or read. `missing`
+// tells a file that does not exist from one that cannot be read.
+std::optional<std::string> Slurp(const std::string& path, bool* missing) {
+  *missing = false;
+  if (path.find('\0') != std::string::npos) return std::nullopt;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *missing = errno == ENOENT;
+    return std::nullopt;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::string data;
+  char buf[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buf, sizeof buf);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    data.append(buf, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return data;
+}
+
+}  // namespace
+
+std::string PosixProfile::ReadString(const std::string& path, const std::string& section,
+                                     const std::string& key, const std::string& fallback) {
+  bool missing;
+  const auto content = Slurp(path, &missing);
+  if (!content) return fallback;
+  const auto value = ProfileFindValue(*content, section, key);
+  return value ? *value : fallback;
+}
+
+void PosixProfile::WriteString(const std::string& path, const std::string& section,
+                               const std::string& key, const std::string& value) {
+  const PlatformError failure("Unable to write to " + path);
+  // A line break would end the line early and let the rest of the value
+  // (a file name can hold one) stand as a line of its own in the file.
+  for (const std::string* part : {&section, &key, &value}) {
+    if (part->find_first_of(std::string("\r\n\0", 3)) != std::string::npos) throw failure;
+  }
+  bool missing;
+  auto content = Slurp(path, &missing);
+  // A file that exists but cannot be read is not overwritten: its other
+  // lines would be lost.
+  if (!content && !missing) throw failure;
+  const std::string out = ProfileSetValue(content ? *content : std::string(), section, key, value);
+
+  if (path.find('\0') != std::string::npos) throw failure;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw failure;
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t put = ::write(fd, out.data() + done, out.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      throw failure;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  if (::close(fd) != 0 && errno != EINTR) throw failure;
+}
+
+}  // namespace parvonel::posix

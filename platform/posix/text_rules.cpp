@@ -1,0 +1,38 @@
+#include "platform/posix/text_rules.h"
+
+#include "app/paths.h"
+#include "platform/posix/codepage.h"
+
+namespace parvonel::posix {
+
+std::string PosixTextRules::FromUtf8(const std::string& utf8) { return utf8; }
+
+std::string PosixTextRules::FromShiftJis(const std::string& sjis) { return Cp932ToUtf8(sjis); }
+
+std::string PosixTextRules::FileNameToSystem(const std::string& name) {
+  // A name that is already UTF-8 (ASCII included) is used as it stands;
+  // anything else came from a Shift_JIS mail.
+  return IsValidUtf8(name) ? name : Cp932ToUtf8(name);
+}
+
+std::size_t PosixTextRules::FindChar(char c, const std::string& s) {
+  // In UTF-8 a one-byte character never occurs inside another character.
+  const std::size_t at = s.find(c);
+  return at == std::string::npos ? 0 : at + 1;
+}
+
+std::string PosixTextRules::FileNamePart(const std::string& path) {
+  return TextAfterLastOf(path, "/");
+}
+
+std::string PosixTextRules::LastNameComponent(const std::string& name) {
+  return TextAfterLastOf(name, "\\/:");
+}
+
+char PosixTextRules::Separator() { return '/'; }
+
+std::string PosixTextRules::ChangeExtension(const std::string& path, const std::string& ext) {
+  return ReplaceExtension(path, ext, "/");
+}
+
+}  // namespace parvonel::posix

@@ -1,0 +1,21 @@
+// The text and path rules of Linux: UTF-8 as the system's code page, "/"
+// as the only folder separator.
+#pragma once
+
+#include "platform/system.h"
+
+namespace parvonel::posix {
+
+class PosixTextRules : public TextRules {
+ public:
+  std::string FromUtf8(const std::string& utf8) override;
+  std::string FromShiftJis(const std::string& sjis) override;
+  std::string FileNameToSystem(const std::string& name) override;
+  std::size_t FindChar(char c, const std::string& s) override;
+  std::string FileNamePart(const std::string& path) override;
+  std::string LastNameComponent(const std::string& name) override;
+  char Separator() override;
+  std::string ChangeExtension(const std::string& path, const std::string& ext) override;
+};
+
+}  // namespace parvonel::posix

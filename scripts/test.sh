@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything (the window included) and
+# runs the whole test suite; then builds the unit and backend tests again
+# with AddressSanitizer and UndefinedBehaviorSanitizer and runs them.
+# Exits non-zero on any failure.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+jobs="${PARVONEL_JOBS:-2}"
+
+bash scripts/setup.sh
+
+cmake -S . -B build -G Ninja -DPARVONEL_GUI=ON
+cmake --build build -j"$jobs"
+(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs")
+
+cmake -S . -B build-asan -G Ninja -DPARVONEL_SANITIZE=ON -DPARVONEL_GUI=OFF
+cmake --build build-asan -j"$jobs" --target parvonel_unit_tests parvonel_backend_tests
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+build-asan/bin/parvonel_unit_tests --gtest_brief=1
+build-asan/bin/parvonel_backend_tests --gtest_brief=1
+echo "All tests passed."

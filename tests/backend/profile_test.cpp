@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/error.h"
+#include "platform/posix/profile.h"
+#include "tests/backend/temp_dir.h"
+
+namespace parvonel {
+namespace {
+
+using testing::TempDir;
+
+TEST(PosixProfile, ReadsWithTheProfileRules) {
+  TempDir dir;
+  posix::PosixProfile profile;
+  const std::string ini = dir.Write("p.ini", "[program]\r\n DebugMode = \"0x1\" \r\n");
+  EXPECT_EQ(profile.ReadString(ini, "Program", "debugmode", "d"), "0x1");
+  EXPECT_EQ(profile.ReadString(ini, "Program", "AutoClose", "d"), "d");
+  EXPECT_EQ(profile.ReadString(dir / "missing.ini", "Program", "DebugMode", "d"), "d");
+  ::mkdir((dir / "folder.ini").c_str(), 0700);
+  EXPECT_EQ(profile.ReadString(dir / "folder.ini", "Program", "DebugMode", "d"), "d");
+  if (::geteuid() != 0) {
+    ::chmod(ini.c_str(), 0);
+    EXPECT_EQ(profile.ReadString(ini, "Program", "DebugMode", "d"), "d");
+  }
+}
+
+TEST(PosixProfile, WritesInPlaceKeepingOtherLines) {
+  TempDir dir;
+  posix::PosixProfile profile;
+  const std::string ini = dir / "p.ini";
+  profile.WriteString(ini, "Program", "ShiftProg", "/opt/dec");
+  EXPECT_EQ(TempDir::Read(ini), "[Program]\r\nShiftProg=/opt/dec\r\n");
+
+  dir.Write("p.ini", "; note\n[Program]\nShiftProg=old\nDebugMode=1\n");
+  const std::string target = dir / "target.ini";
+  ::rename(ini.c_str(), target.c_str());
+  ::symlink(target.c_str(), ini.c_str());
+  profile.WriteString(ini, "Program", "ShiftProg", "/new dec");
+  // The link still points at the file that was written.
+  struct stat st;
+  ASSERT_EQ(::lstat(ini.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(TempDir::Read(target), "; note\n[Program]\nShiftProg=/new dec\nDebugMode=1\n");
+}
+
+TEST(PosixProfile, FailureIsUnableToWrite) {
+  TempDir dir;
+  posix::PosixProfile profile;
+  const std::string inside_missing = dir / "none/p.ini";
+  try {
+    profile.WriteString(inside_missing, "Program", "ShiftProg", "x");
+    FAIL() << "no error";
+  } catch (const PlatformError& e) {
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + inside_missing);
+  }
+  // A value with a line break would stand as a line of its own.
+  const std::string ini = dir.Write("p.ini", "[Program]\r\nDebugMode=0\r\n");
+  for (const std::string& value : {std::string("/tmp/x\nDebugMode=2"), std::string("/tmp/x\rAutoClose=0"),
+                                  std::string("a\0b", 3)}) {
+    EXPECT_THROW(profile.WriteString(ini, "Program", "ShiftProg", value), PlatformError);
+  }
+  EXPECT_EQ(TempDir::Read(ini), "[Program]\r\nDebugMode=0\r\n");
+  if (::geteuid() != 0) {
+    const std::string ro = dir.Write("ro.ini", "[Other]\r\nkeep=1\r\n");
+    ::chmod(ro.c_str(), 0444);
+    EXPECT_THROW(profile.WriteString(ro, "Program", "ShiftProg", "x"), PlatformError);
+    EXPECT_EQ(TempDir::Read(ro), "[Other]\r\nkeep=1\r\n");
+  }
+}
+
+}  // namespace
+}  // namespace parvonel

@@ -1,0 +1,268 @@
+// The main window under Qt's offscreen platform.
+#include <QAction>
+#include <QFontInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
+#include <QApplication>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/startup.h"
+#include "app/texts.h"
+#include "platform/qt/form1.h"
+#include "tests/fake/fake_platform.h"
+
+using namespace parvonel;
+
+namespace {
+
+// The window over the recording fake for everything but the window.
+struct Rig {
+  Rig() : platform{form, f.fs, f.profile, f.registry, f.launcher, f.system, f.text}, app(platform) {
+    form.Attach(&app);
+    f.fs.files[f.HelpPath()] = "Help line\r\n説明\r\n";
+  }
+  fake::FakePlatform f;
+  qt::Form1 form;
+  Platform platform;
+  App app;
+};
+
+struct Box {
+  qt::Form1::BoxKind kind;
+  QString text;
+};
+
+}  // namespace
+
+class Form1Test : public QObject {
+  Q_OBJECT
+
+ private:
+  std::vector<Box> boxes_;
+
+  static QStringList Captions(const QList<QAction*>& actions) {
+    QStringList out;
+    for (QAction* a : actions) {
+      if (!a->isSeparator()) out << a->text();
+    }
+    return out;
+  }
+
+ private slots:
+  void init() {
+    boxes_.clear();
+    qt::Form1::MessageBox() = [this](QWidget*, qt::Form1::BoxKind kind, const QString& text) {
+      boxes_.push_back({kind, text});
+    };
+  }
+
+  void menuBarAsTheWindowDescribesIt() {
+    Rig r;
+    const QList<QAction*> top = r.form.menuBar()->actions();
+    QCOMPARE(Captions(top), (QStringList{"&File", "&Decode", "&IniFile", "&Help", "&About"}));
+    QVERIFY(top[0]->menu() && top[1]->menu());
+    // IniFile, Help and About act at once: no submenu.
+    QVERIFY(!top[2]->menu() && !top[3]->menu() && !top[4]->menu());
+    QCOMPARE(Captions(top[0]->menu()->actions()), (QStringList{"&Save and Exit", "&Exit"}));
+    QCOMPARE(Captions(top[1]->menu()->actions()),
+             (QStringList{"&Base64", "&Quoted-printable", "&Uu-encode", "Bin&Hex", "&Archive"}));
+    for (const char* name : {"SaveandExit1", "Exit1", "Base641", "Quotedprintable1", "uuencode1",
+                             "BinHex1", "Archive1", "IniFile1", "Help2", "About1"}) {
+      QVERIFY2(r.form.findChild<QAction*>(name), name);
+    }
+  }
+
+  void geometryFontsAndMemo() {
+    Rig r;
+    r.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&r.form));
+    QCOMPARE(r.form.windowTitle(), QString("Form1"));
+    QCOMPARE(r.form.pos(), QPoint(82, 108));
+    QPlainTextEdit* memo = r.form.memo();
+    QCOMPARE(memo->objectName(), QString("Memo1"));
+    QCOMPARE(memo->size(), QSize(628, 342));
+    QCOMPARE(memo->geometry().top(), r.form.menuBar()->height());
+    QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    // The fonts are installed and are the ones used.
+    QCOMPARE(QFontInfo(r.form.font()).family(), QString("IPAPGothic"));
+    QCOMPARE(r.form.font().pixelSize(), 12);
+    QCOMPARE(QFontInfo(memo->font()).family(), QString("IPAGothic"));
+    QCOMPARE(memo->font().pixelSize(), 19);
+    // The memo follows the window's size.
+    r.form.resize(800, 600);
+    QTRY_COMPARE(memo->width(), 800);
+  }
+
+  void initialLinesAndHelpThroughTheMenu() {
+    Rig r;
+    ShowInitialLines(r.app);
+    QCOMPARE(r.form.MemoLineCount(), 5);
+    QCOMPARE(r.form.MemoLine(3), std::string(texts::kInitialLine1));
+    QCOMPARE(r.form.memo()->document()->findBlockByNumber(4).text(),
+             QString::fromUtf8(texts::kInitialLine2));
+    r.form.findChild<QAction*>("Help2")->trigger();
+    QCOMPARE(r.form.windowTitle(), QString::fromUtf8("Parvonel 説明書  (Read Only)"));
+    QCOMPARE(r.form.MemoLineCount(), 2);
+    QCOMPARE(r.form.MemoLine(1), std::string("説明"));
+    QVERIFY(r.form.memo()->isReadOnly());
+    QVERIFY(boxes_.empty());
+  }
+
+  void missingHelpFileShowsTheErrorBox() {
+    Rig r;
+    r.f.fs.files.clear();
+    ShowInitialLines(r.app);
+    r.form.findChild<QAction*>("Help2")->trigger();
+    QCOMPARE(boxes_.size(), std::size_t(1));
+    QCOMPARE(boxes_[0].kind, qt::Form1::BoxKind::Error);
+    QCOMPARE(boxes_[0].text, QString("Cannot open file /opt/parvonel/parvonel.txt."));
+    QCOMPARE(r.form.windowTitle(), QString("Form1"));
+    QCOMPARE(r.form.MemoLineCount(), 5);
+  }
+
+  void dropDeliversTheFirstFileAsItIs() {
+    Rig r;
+    r.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&r.form));
+    QMimeData mime;
+    mime.setUrls({QUrl("file:///tmp/Mail%20Part.B64"), QUrl("file:///tmp/second.txt"),
+                  QUrl("file:///tmp/third.txt")});
+    // Delivered to the window system's window over the memo, as a real
+    // drop arrives: the memo passes it on to the window.
+    QWindow* window = r.form.windowHandle();
+    const QPointF over_memo(100, 200);
+    QDragEnterEvent enter(over_memo.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(over_memo, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    QVERIFY(drop.isAccepted());
+    // The handler runs once the drop is over.
+    QTRY_COMPARE(r.app.rs.TargetFile, std::string("/tmp/Mail Part.B64"));
+
+    // A name that is no valid UTF-8 arrives as the file system's bytes.
+    const QList<QUrl> sjis{QUrl("file:///tmp/%82%A0.txt")};
+    QCOMPARE(qt::FirstLocalFile(sjis), std::string("/tmp/\x82\xA0.txt"));
+    QCOMPARE(qt::FirstLocalFile({QUrl("https://example.org/a"), QUrl("file:///b")}),
+             std::string("/b"));
+    QCOMPARE(qt::FirstLocalFile({QUrl("https://example.org/a")}), std::string());
+    QCOMPARE(qt::FirstLocalFile({QUrl("file://otherhost/a"), QUrl("file://localhost/tmp/b")}),
+             std::string("/tmp/b"));
+  }
+
+  void timerClosesOnlyWithDebugModeZero() {
+    for (int debug_mode : {0, 1}) {
+      Rig r;
+      r.app.rs.DebugMode = debug_mode;
+      r.form.show();
+      QTimer* timer = r.form.timer();
+      QCOMPARE(timer->objectName(), QString("Timer1"));
+      QVERIFY(!timer->isActive());
+      QCOMPARE(timer->interval(), 1000);
+      r.form.EnableTimer();
+      QVERIFY(timer->isActive());
+      timer->setInterval(5);  // no need to wait a second per tick here
+      QSignalSpy ticks(timer, &QTimer::timeout);
+      QTRY_VERIFY(ticks.count() >= 3 || r.form.closed());
+      QCOMPARE(r.form.closed(), debug_mode == 0);
+      QCOMPARE(r.form.isVisible(), debug_mode != 0);
+    }
+  }
+
+  void typingSetsTheModifiedMarkOnly() {
+    Rig r;
+    r.form.show();
+    r.form.MemoAppend("program line");
+    r.form.MemoSetText("a\r\nb\r\n");
+    QVERIFY(!r.form.MemoModified());
+    r.form.memo()->setFocus();
+    QTest::keyClicks(r.form.memo(), "typed");
+    QVERIFY(r.form.MemoModified());
+    r.form.MemoClearModified();
+    QVERIFY(!r.form.MemoModified());
+    // A read-only memo refuses typing.
+    r.form.MemoSetReadOnly(true);
+    QTest::keyClicks(r.form.memo(), "more");
+    QVERIFY(!r.form.MemoModified());
+    QVERIFY(r.form.MemoReadOnly());
+  }
+
+  void linesRoundTripAsBytes() {
+    Rig r;
+    const std::vector<std::string> lines = {
+        "ascii",
+        "",
+        "\x90\xE0\x96\xBE\x8F\x91",           // Shift_JIS
+        "説明書",                             // UTF-8
+        std::string("nul\0byte", 8),
+        "\x80\xFF not text",
+        "lone\nLF and lone\rCR",
+        "\xEF\xBB\xBF" "bom",
+    };
+    r.form.MemoClear();
+    QCOMPARE(r.form.MemoLineCount(), 0);
+    for (const auto& l : lines) r.form.MemoAppend(l);
+    QCOMPARE(r.form.MemoLineCount(), static_cast<int>(lines.size()));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      QCOMPARE(r.form.MemoLine(static_cast<int>(i)), lines[i]);
+    }
+    // Shown decoded: the Shift_JIS line as Japanese, one line per line.
+    QCOMPARE(r.form.memo()->document()->findBlockByNumber(2).text(), QString::fromUtf8("説明書"));
+    QCOMPARE(r.form.memo()->document()->findBlockByNumber(6).text(),
+             QString::fromUtf8("lone␊LF and lone␍CR"));
+
+    // The whole text goes back out as it came in.
+    std::string text;
+    for (const auto& l : lines) text += l + "\r\n";
+    QCOMPARE(r.form.MemoText(), text);
+    r.form.MemoSetText(text);
+    QCOMPARE(r.form.MemoText(), text);
+    r.form.MemoSetText("x\r\ny");
+    QCOMPARE(r.form.MemoLineCount(), 2);
+    QCOMPARE(r.form.MemoText(), std::string("x\r\ny"));
+    // After a last line without a line end, an appended line still ends
+    // the text without one.
+    r.form.MemoAppend("\x82\xA0");
+    QCOMPARE(r.form.MemoText(), std::string("x\r\ny\r\n\x82\xA0"));
+  }
+
+  void typedLinesComeBackAsUtf8OthersKeepTheirBytes() {
+    Rig r;
+    r.form.show();
+    r.form.MemoAppend("\x82\xA0");  // あ in Shift_JIS
+    r.form.MemoAppend("keep \x82\xA2");
+    QTextCursor c(r.form.memo()->document()->findBlockByNumber(0));
+    c.movePosition(QTextCursor::EndOfBlock);
+    r.form.memo()->setTextCursor(c);
+    r.form.memo()->setFocus();
+    QTest::keyClicks(r.form.memo(), "z");
+    QCOMPARE(r.form.MemoLine(0), std::string("あz"));
+    QCOMPARE(r.form.MemoLine(1), std::string("keep \x82\xA2"));
+    QVERIFY(r.form.MemoModified());
+  }
+
+  void captionIsShownAndKeptAsBytes() {
+    Rig r;
+    r.form.SetCaption("Parvonel  \x93\xFA.txt");
+    QCOMPARE(r.form.Caption(), std::string("Parvonel  \x93\xFA.txt"));
+    QCOMPARE(r.form.windowTitle(), QString::fromUtf8("Parvonel  日.txt"));
+  }
+};
+
+QTEST_MAIN(Form1Test)
+#include "form1_test.moc"
