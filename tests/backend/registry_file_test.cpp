@@ -140,8 +140,8 @@ TEST(RegistryFile, DiscoveryOverAUsersFile) {
   struct Case {
     const char* what;
     std::string user;
-    std::string error;
-    std::string extract_dir;
+    std::string error = "";
+    std::string extract_dir = "";
     std::string assoc = "parvonel-extract";
     std::string archiver = "parvonel-extract";
   };

@@ -263,5 +263,28 @@ TEST(RegFile, EmptyAndCommentOnlyFilesHoldNothing) {
   }
 }
 
+// Every cut of a file, in either encoding, reads or is refused with the
+// registry's error; nothing else may come out of outside input.
+TEST(RegFile, EveryTruncationReadsOrIsRefused) {
+  const std::string text =
+      "Windows Registry Editor Version 5.00\r\n\r\n"
+      "[HKEY_CURRENT_USER\\Software\\Quimbo\\Vostrel]\r\n"
+      "@=\"say \\\"hi\\\" C:\\\\x\"\r\n"
+      "\"d\"=dword:0000001f ; comment\r\n"
+      "\"e\"=hex(2):25,00,48,00,3d,d8,00,de,00,00,\\\r\n  00,00\r\n"
+      "\"gone\"=-\r\n"
+      "[-HKCR\\X]\r\n";
+  for (const std::string& file : {text, Utf16LeWithBom(text)}) {
+    for (std::size_t n = 0; n <= file.size(); ++n) {
+      try {
+        Tree tree;
+        tree.Apply(Parse(file.substr(0, n), "/x/r.reg"));
+      } catch (const PlatformError&) {
+      }
+    }
+  }
+  EXPECT_EQ(Parse(text, "/x/r.reg").size(), 6u);  // the whole file reads
+}
+
 }  // namespace
 }  // namespace parvonel
