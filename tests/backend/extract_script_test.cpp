@@ -54,27 +54,39 @@ TEST_F(ExtractScript, DecodesEachKindIntoTheExtractionFolder) {
   const Outcome zip = Spawn({"zip", "-q", "-X", "../archive.zip", "inner.bin"}, Path("zipsrc"));
   ASSERT_EQ(zip.status, 0) << "zip (Debian package zip) is needed: " << zip.output;
 
+  using FileMap = std::map<std::string, std::string>;
   struct Case {
     const char* what;
     std::string input;
-    std::string name;
-    std::string original;
+    FileMap decoded;  // name -> bytes
   };
+  const std::string hqx = BinHexLines("h.bin", binary);
   const Case cases[] = {
-      {"MIME envelope, base64", MimeEnvelope("att.bin", "base64", Base64Lines(binary)), "att.bin", binary},
-      {"MIME envelope, quoted-printable",
-       MimeEnvelope("notes.txt", "quoted-printable", QuotedPrintableLines(text)), "notes.txt", text},
-      {"uuencode with its begin line", Uuencode("u.bin", binary), "u.bin", binary},
+      {"MIME envelope, base64", MimeEnvelope("att.bin", "base64", Base64Lines(binary)), {{"att.bin", binary}}},
+      {"MIME envelope, base64 of one line", MimeEnvelope("s.bin", "base64", Base64Lines("ab")), {{"s.bin", "ab"}}},
+      {"MIME envelope, quoted-printable", MimeEnvelope("notes.txt", "quoted-printable", QuotedPrintableLines(text)),
+       {{"notes.txt", text}}},
+      {"uuencode with its begin line", Uuencode("u.bin", binary), {{"u.bin", binary}}},
       {"uuencode of one line, and the rest of a mail after it",
-       "\r\n" + Uuencode("small.bin", "tiny\x90") + "\r\n--b--\r\n\r\nbegin 644 not-this\r\n", "small.bin",
-       "tiny\x90"},
-      {"MIME envelope, base64 of one line", MimeEnvelope("s.bin", "base64", Base64Lines("ab")), "s.bin", "ab"},
+       "\r\n" + Uuencode("small.bin", "tiny\x90") + "\r\n--b--\r\n\r\nbegin 644 not-this\r\n",
+       {{"small.bin", "tiny\x90"}}},
       {"BinHex with its header line, as saved from a mail",
-       "\r\n(This file must be converted with BinHex 4.0)\r\n\r\n" + BinHexLines("h.bin", binary) + "\r\n",
-       "h.bin", binary},
+       "\r\n(This file must be converted with BinHex 4.0)\r\n\r\n" + hqx + "\r\n", {{"h.bin", binary}}},
       {"BinHex body under the header line the program adds",
-       "(This file must be converted with BinHex 4.0)\r\n" + BinHexLines("h2.bin", binary), "h2.bin", binary},
-      {"zip archive", ReadAll(Path("archive.zip")), "inner.bin", binary},
+       "(This file must be converted with BinHex 4.0)\r\n" + BinHexLines("h2.bin", binary), {{"h2.bin", binary}}},
+      // Every part of a mail, also when one of them holds BinHex text.
+      {"mail with a base64 part and BinHex in a text part",
+       "Content-Type: multipart/mixed;\tboundary=\"ParvonelBoundary2001\"\r\n\r\n"
+       "--ParvonelBoundary2001\r\n"
+       "Content-Type: application/octet-stream; name=\"a.bin\"\r\n"
+       "Content-Transfer-Encoding: base64\r\n\r\n" +
+           Base64Lines(text) +
+           "--ParvonelBoundary2001\r\n"
+           "Content-Type: text/plain\r\n\r\n"
+           "Here it is:\r\n(This file must be converted with BinHex 4.0)\r\n" +
+           hqx + "--ParvonelBoundary2001--\r\n",
+       {{"a.bin", text}, {"h.bin", binary}}},
+      {"zip archive", ReadAll(Path("archive.zip")), {{"inner.bin", binary}}},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -84,10 +96,13 @@ TEST_F(ExtractScript, DecodesEachKindIntoTheExtractionFolder) {
     Write(input, c.input);
     const Outcome run = Spawn({kScript, input}, dir_, {{"PARVONEL_EXTRACT_DIR", out}});
     EXPECT_EQ(run.status, 0) << run.output;
-    const auto files = Files(out);
-    ASSERT_EQ(files.size(), 1u) << run.output;
-    EXPECT_EQ(files.begin()->first, c.name);
-    EXPECT_TRUE(files.begin()->second == c.original) << "decoded file differs from the original";
+    const FileMap files = Files(out);
+    EXPECT_EQ(files.size(), c.decoded.size()) << run.output;
+    for (const auto& [name, bytes] : c.decoded) {
+      const auto it = files.find(name);
+      ASSERT_NE(it, files.end()) << name << " was not written\n" << run.output;
+      EXPECT_TRUE(it->second == bytes) << name << " differs from the original";
+    }
   }
 }
 
