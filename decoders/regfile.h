@@ -5,7 +5,8 @@
 // "REGEDIT4"; key lines [HKEY_CURRENT_USER\...] and [HKEY_CLASSES_ROOT\...]
 // (also HKCU, HKCR), and [-KEY] to delete a key with its subkeys; keys of
 // the other roots (HKEY_LOCAL_MACHINE, HKEY_USERS, HKEY_CURRENT_CONFIG) are
-// read and ignored, since the program reads none; value lines @=... and
+// read and ignored, since the program reads none, and so are the values
+// that follow them or a deletion of a key; value lines @=... and
 // "name"=... with "text" (escapes \\ and \"), dword:, hex:, hex(N): and -
 // (delete); hex lists continued on the next line after a trailing
 // backslash; ; comments. Files in UTF-8 with or without a byte-order mark,
@@ -34,14 +35,15 @@ namespace parvonel::regfile {
 struct Op {
   enum Kind { kAddKey, kDeleteKey, kSetValue, kDeleteValue } kind = kAddKey;
   RegistryRoot root = RegistryRoot::CurrentUser;
-  std::string key;   // path below the root, as written, without outer backslashes
+  std::string key;   // path below the root as written; Tree normalises it
   std::string name;  // value name, "" for the default value
   RegistryValue value;
   std::size_t line = 0;  // 1-based line where the statement begins
 };
 
 // Reads a whole registry file. `file_name` is used in error texts only.
-// Throws PlatformError "FILE, line N: REASON" for a line it cannot read.
+// Throws PlatformError "Registry file FILE, line N: REASON" for a line it
+// cannot read.
 std::vector<Op> Parse(std::string_view bytes, const std::string& file_name);
 
 // Registry files applied one over another, as the Registry Editor imports a
