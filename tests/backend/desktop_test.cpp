@@ -1,6 +1,7 @@
 // The Desktop folder as the desktop's own tools find it, in a home folder
 // made up for the test.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -75,6 +76,21 @@ TEST(DesktopFolder, FromUserDirsElseDesktopElseHome) {
       fs::remove_all(home);
     }
   }
+}
+
+// A session started without HOME still finds the account's home folder.
+TEST(DesktopFolder, WithoutHomeTheAccountsOwn) {
+  const passwd* pw = getpwuid(getuid());
+  ASSERT_NE(pw, nullptr);
+  const std::string home = pw->pw_dir;
+  std::string tmpl = (fs::temp_directory_path() / "parvonel-cfg-XXXXXX").string();
+  const std::string config = mkdtemp(tmpl.data());
+  {
+    ScopedEnv h("HOME", std::nullopt);
+    ScopedEnv x("XDG_CONFIG_HOME", config);
+    EXPECT_EQ(posix::XdgDesktopDir(), fs::is_directory(home + "/Desktop") ? home + "/Desktop" : home);
+  }
+  fs::remove_all(config);
 }
 
 }  // namespace
