@@ -139,27 +139,30 @@ inline std::string QuotedPrintableLines(const std::string& text) {
 }
 
 // The encoded lines of a uuencode body, the closing empty line included,
-// without the begin and end lines.
-inline std::string UuencodeLines(const std::string& data) {
-  auto ch = [](std::uint32_t v) { return static_cast<char>(v == 0 ? '`' : v + 32); };
+// without the begin and end lines. `alphabet` maps the 64 six-bit values:
+// uuencode by default, xxencode with kXxAlphabet.
+inline constexpr const char* kUuAlphabet = "`!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_";
+inline constexpr const char* kXxAlphabet = "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+inline std::string UuencodeLines(const std::string& data, const char* alphabet = kUuAlphabet) {
   std::string out;
   for (std::size_t i = 0; i < data.size(); i += 45) {
     const std::size_t n = std::min<std::size_t>(45, data.size() - i);
-    std::string line(1, ch(static_cast<std::uint32_t>(n)));
+    std::string line(1, alphabet[n]);
     for (std::size_t k = 0; k < n; k += 3) {
       std::uint32_t v = 0;
       for (std::size_t j = 0; j < 3; ++j) {
         v = (v << 8) | (k + j < n ? static_cast<unsigned char>(data[i + k + j]) : 0u);
       }
-      for (int j = 3; j >= 0; --j) line += ch((v >> (6 * j)) & 63);
+      for (int j = 3; j >= 0; --j) line += alphabet[(v >> (6 * j)) & 63];
     }
     out += line + "\r\n";
   }
-  return out + "`\r\n";
+  return out + alphabet[0] + "\r\n";
 }
 
-inline std::string Uuencode(const std::string& name, const std::string& data) {
-  return "begin 644 " + name + "\r\n" + UuencodeLines(data) + "end\r\n";
+inline std::string Uuencode(const std::string& name, const std::string& data,
+                            const char* alphabet = kUuAlphabet) {
+  return "begin 644 " + name + "\r\n" + UuencodeLines(data, alphabet) + "end\r\n";
 }
 
 // BinHex 4.0 of a data fork: header, forks and CRCs, 0x90 escaped, six

@@ -70,6 +70,8 @@ TEST_F(ExtractScript, DecodesEachKindIntoTheExtractionFolder) {
       {"uuencode of one line, and the rest of a mail after it",
        "\r\n" + Uuencode("small.bin", "tiny\x90") + "\r\n--b--\r\n\r\nbegin 644 not-this\r\n",
        {{"small.bin", "tiny\x90"}}},
+      {"xxencode", Uuencode("x.bin", binary, kXxAlphabet), {{"x.bin", binary}}},
+      {"xxencode of one line", Uuencode("xs.bin", "tiny", kXxAlphabet), {{"xs.bin", "tiny"}}},
       {"BinHex with its header line, as saved from a mail",
        "\r\n(This file must be converted with BinHex 4.0)\r\n\r\n" + hqx + "\r\n", {{"h.bin", binary}}},
       {"BinHex body under the header line the program adds",
