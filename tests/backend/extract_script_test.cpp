@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -148,6 +150,58 @@ TEST_F(ExtractScript, SaysWhyItCannotGoOn) {
     EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
   }
   EXPECT_FALSE(fs::exists(Path("out")));
+}
+
+// A folder of links to the tools the script may use, less the ones left
+// out, to stand for PATH on a machine where those are not installed.
+std::string ToolsWithout(const std::string& folder, const std::vector<std::string>& missing) {
+  fs::create_directories(folder);
+  for (const std::string tool : {"awk", "cat", "head", "lsar", "mkdir", "sed", "tr", "unar", "uudeview"}) {
+    if (std::find(missing.begin(), missing.end(), tool) != missing.end()) continue;
+    std::string path(std::getenv("PATH") ? std::getenv("PATH") : "");
+    for (std::size_t at = 0; at <= path.size();) {
+      const std::size_t end = std::min(path.find(':', at), path.size());
+      const fs::path candidate = fs::path(path.substr(at, end - at)) / tool;
+      if (access(candidate.c_str(), X_OK) == 0) {
+        fs::create_symlink(candidate, fs::path(folder) / tool);
+        break;
+      }
+      at = end + 1;
+    }
+  }
+  return folder;
+}
+
+TEST_F(ExtractScript, NamesTheMissingTool) {
+  Write(Path("in.uu"), Uuencode("x.bin", "abc"));
+  Write(Path("in.hqx"), "(This file must be converted with BinHex 4.0)\r\n" + BinHexLines("h.bin", "abc"));
+  struct Case {
+    const char* what;
+    std::vector<std::string> missing;
+    std::string input;
+    int status;
+    std::string says;
+    std::map<std::string, std::string> decoded;
+  };
+  const Case cases[] = {
+      {"no uudeview", {"uudeview"}, "in.uu", 127, "parvonel-extract: uudeview is not installed (Debian package uudeview)",
+       {}},
+      {"no unar for an archive", {"unar"}, "in.hqx", 127, "parvonel-extract: unar is not installed (Debian package unar)",
+       {}},
+      {"no unar package at all: text still decodes", {"unar", "lsar"}, "in.uu", 0,
+       "parvonel-extract: lsar is not installed (Debian package unar): archives are not recognised",
+       {{"x.bin", "abc"}}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out = Path("out" + std::to_string(n));
+    const std::string tools = ToolsWithout(Path("tools" + std::to_string(n++)), c.missing);
+    const Outcome run = Spawn({kScript, Path(c.input)}, dir_, {{"PARVONEL_EXTRACT_DIR", out}, {"PATH", tools}});
+    EXPECT_EQ(run.status, c.status) << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+    EXPECT_EQ(Files(out), c.decoded);
+  }
 }
 
 }  // namespace
