@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "decoders/regfile.h"
 #include "platform/filesystem.h"
 #include "platform/registry.h"
 
@@ -28,6 +29,7 @@ class FileRegistry : public Registry {
  private:
   FileSystem& fs_;
   std::vector<std::string> paths_;
+  regfile::Tree tree_;  // what the last Refresh read
 };
 
 }  // namespace parvonel::posix

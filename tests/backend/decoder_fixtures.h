@@ -1,0 +1,229 @@
+// Fixtures for the tests that run real decoders: encoders that turn a known
+// original into each kind of text the program hands on, and a way to run a
+// program from an argument vector and collect what it says.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace parvonel::testing_support {
+
+inline std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void Write(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct Outcome {
+  int status = -1;     // exit status, or -1 when it did not exit normally
+  std::string out;     // standard output
+  std::string err;     // standard error
+  std::string output;  // both, standard output first
+};
+
+// Runs a program from an argument vector, stdin from /dev/null, in `cwd`,
+// with the environment changed by `env` (a value of nullopt removes it),
+// and waits for it.
+inline Outcome Spawn(const std::vector<std::string>& args, const std::string& cwd,
+                     const std::map<std::string, std::optional<std::string>>& env = {}) {
+  std::vector<std::string> env_strings;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (!env.count(entry.substr(0, entry.find('=')))) env_strings.push_back(entry);
+  }
+  for (const auto& [name, value] : env) {
+    if (value) env_strings.push_back(name + "=" + *value);
+  }
+  std::vector<char*> envp;
+  for (std::string& s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> arg_copy = args;
+  std::vector<char*> argv;
+  for (std::string& s : arg_copy) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  // Captured outside `cwd`, so that nothing of the test's own lands in a
+  // folder whose files a test counts.
+  std::string out_path = (std::filesystem::temp_directory_path() / "parvonel-out-XXXXXX").string();
+  std::string err_path = (std::filesystem::temp_directory_path() / "parvonel-err-XXXXXX").string();
+  const int out_fd = mkstemp(out_path.data());
+  const int err_fd = mkstemp(err_path.data());
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+  posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
+  pid_t pid = 0;
+  Outcome run;
+  const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(out_fd);
+  close(err_fd);
+  if (failed) {
+    run.output = run.err = "cannot start " + args[0];
+  } else {
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    if (WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
+    run.out = ReadAll(out_path);
+    run.err = ReadAll(err_path);
+    run.output = run.out + run.err;
+  }
+  std::filesystem::remove(out_path);
+  std::filesystem::remove(err_path);
+  return run;
+}
+
+inline std::string Base64Lines(const std::string& data) {
+  static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string all;
+  for (std::size_t i = 0; i < data.size(); i += 3) {
+    std::uint32_t v = 0;
+    const std::size_t n = std::min<std::size_t>(3, data.size() - i);
+    for (std::size_t k = 0; k < 3; ++k) {
+      v = (v << 8) | (k < n ? static_cast<unsigned char>(data[i + k]) : 0u);
+    }
+    for (std::size_t k = 0; k < 4; ++k) all += k <= n ? kAlphabet[(v >> (18 - 6 * k)) & 63] : '=';
+  }
+  std::string lines;
+  for (std::size_t i = 0; i < all.size(); i += 76) lines += all.substr(i, 76) + "\r\n";
+  return lines;
+}
+
+// Quoted-printable of a text with LF line ends and no empty lines.
+inline std::string QuotedPrintableLines(const std::string& text) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::string enc;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(line[i]);
+      const bool last = i + 1 == line.size();
+      std::string piece;
+      if ((c >= 33 && c <= 126 && c != '=') || ((c == ' ' || c == '\t') && !last)) {
+        piece = static_cast<char>(c);
+      } else {
+        piece = {'=', kHex[c >> 4], kHex[c & 15]};
+      }
+      if (enc.size() + piece.size() > 75) {
+        out += enc + "=\r\n";
+        enc.clear();
+      }
+      enc += piece;
+    }
+    out += enc + "\r\n";
+  }
+  return out;
+}
+
+// The encoded lines of a uuencode body, the closing empty line included,
+// without the begin and end lines. `alphabet` maps the 64 six-bit values:
+// uuencode by default, xxencode with kXxAlphabet.
+inline constexpr const char* kUuAlphabet = "`!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_";
+inline constexpr const char* kXxAlphabet = "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+inline std::string UuencodeLines(const std::string& data, const char* alphabet = kUuAlphabet) {
+  std::string out;
+  for (std::size_t i = 0; i < data.size(); i += 45) {
+    const std::size_t n = std::min<std::size_t>(45, data.size() - i);
+    std::string line(1, alphabet[n]);
+    for (std::size_t k = 0; k < n; k += 3) {
+      std::uint32_t v = 0;
+      for (std::size_t j = 0; j < 3; ++j) {
+        v = (v << 8) | (k + j < n ? static_cast<unsigned char>(data[i + k + j]) : 0u);
+      }
+      for (int j = 3; j >= 0; --j) line += alphabet[(v >> (6 * j)) & 63];
+    }
+    out += line + "\r\n";
+  }
+  return out + alphabet[0] + "\r\n";
+}
+
+inline std::string Uuencode(const std::string& name, const std::string& data,
+                            const char* alphabet = kUuAlphabet) {
+  return "begin 644 " + name + "\r\n" + UuencodeLines(data, alphabet) + "end\r\n";
+}
+
+// BinHex 4.0 of a data fork: header, forks and CRCs, 0x90 escaped, six
+// bits a character, 64 characters a line between colons.
+inline std::string BinHexLines(const std::string& name, const std::string& data) {
+  auto crc = [](const std::string& s) {
+    std::uint16_t c = 0;
+    for (unsigned char b : s) {
+      c ^= static_cast<std::uint16_t>(b << 8);
+      for (int i = 0; i < 8; ++i) c = (c & 0x8000) ? static_cast<std::uint16_t>((c << 1) ^ 0x1021) : static_cast<std::uint16_t>(c << 1);
+    }
+    return std::string{static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
+  };
+  auto be32 = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+  };
+  std::string header = static_cast<char>(name.size()) + name + std::string(1, '\0') + "BINA????" +
+                       std::string(2, '\0') + be32(static_cast<std::uint32_t>(data.size())) + be32(0);
+  const std::string raw = header + crc(header) + data + crc(data) + crc("");
+  std::string rle;
+  for (char c : raw) {
+    rle += c;
+    if (c == '\x90') rle += '\0';
+  }
+  static const char* kAlphabet = "!\"#$%&'()*+,-012345689@ABCDEFGHIJKLMNPQRSTUVXYZ[`abcdefhijklmpqr";
+  std::string enc = ":";
+  std::uint32_t bits = 0;
+  int held = 0;
+  for (unsigned char c : rle) {
+    bits = (bits << 8) | c;
+    held += 8;
+    while (held >= 6) enc += kAlphabet[(bits >> (held -= 6)) & 63];
+  }
+  if (held > 0) enc += kAlphabet[(bits << (6 - held)) & 63];
+  enc += ':';
+  std::string lines;
+  for (std::size_t i = 0; i < enc.size(); i += 64) lines += enc.substr(i, 64) + "\r\n";
+  return lines;
+}
+
+// The multipart envelope in which the program hands a bare base64 or
+// quoted-printable body to its decoder.
+inline std::string MimeEnvelope(const std::string& name, const std::string& encoding, const std::string& body) {
+  return "Content-Type: multipart/mixed;\tboundary=\"ParvonelBoundary2001\"\r\n"
+         "\r\n"
+         "--ParvonelBoundary2001\r\n"
+         "Content-Type: application/octet-stream;\r\n"
+         "\t name=\"" + name + "\"\r\n"
+         "Content-Transfer-Encoding: " + encoding + "\r\n"
+         "Content-Disposition: attachment;\r\n"
+         "\t filename=\"" + name + "\"\r\n"
+         "\r\n" + body + "\r\n--ParvonelBoundary2001\r\n\r\n";
+}
+
+inline std::string RandomBytes(std::size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string s(n, '\0');
+  for (char& c : s) c = static_cast<char>(gen() & 0xFF);
+  s[10] = s[11] = s[12] = '\x90';  // the byte BinHex must escape
+  return s;
+}
+
+}  // namespace parvonel::testing_support
