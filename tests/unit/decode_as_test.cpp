@@ -330,5 +330,41 @@ TEST(DecodeAsMail, AUuencodeBlockInAMailGoesToTheMainDecoderInTheTemporaryFile) 
   EXPECT_TRUE(f.launcher.opened_folders.empty());
 }
 
+TEST(DecodeAsMail, APlainPartOpensTheExtractionFolderAndOnlyAnEncodedPartStartsTheDecoder) {
+  const std::string head =
+      "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n"
+      "--b1\r\nContent-Type: text/plain; charset=us-ascii\r\n"
+      "Content-Transfer-Encoding: 7bit\r\n\r\nHello\r\n--b1\r\n";
+  struct Case {
+    const char* name;
+    std::string mail;
+    bool started;
+    std::vector<std::string> extracted;  // files written into the extraction folder
+  } cases[] = {
+      {"a plain part with a file name, then an encoded part",
+       head +
+           "Content-Type: text/plain; name=\"n.txt\"\r\n"
+           "Content-Disposition: attachment; filename=\"n.txt\"\r\n\r\nnote\r\n--b1\r\n"
+           "Content-Type: application/octet-stream;\r\n\tname=\"a.zip\"\r\n"
+           "Content-Transfer-Encoding: base64\r\n\r\nQUJD\r\n--b1--\r\n",
+       true, {kExtractDir + "n.txt"}},
+      {"a plain part without a file name only", head + "Content-Type: text/plain\r\n\r\njust text\r\n--b1--\r\n",
+       false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::FakePlatform f;
+    Prepare(f, {.input = c.mail});
+    RUN_EVENT(f.window, *f.app, DecodeAs(*f.app, code::kMail));
+    EXPECT_TRUE(f.window.errors.empty());
+    EXPECT_EQ(f.app->rs.EncodingCode, code::kMailParts);
+    EXPECT_EQ(f.launcher.opened_folders, std::vector<std::string>{kExtractDir});
+    EXPECT_EQ(f.launcher.started.size(), c.started ? 1u : 0u);
+    std::vector<std::string> written = {kTemp};
+    written.insert(written.end(), c.extracted.begin(), c.extracted.end());
+    EXPECT_EQ(f.fs.written_files, written);
+  }
+}
+
 }  // namespace
 }  // namespace parvonel
