@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/texts.h"
+#include "platform/error.h"
 
 namespace parvonel {
 
@@ -43,10 +44,17 @@ void RegisterDecoder(App& app) {
   // Linux paths tell letter case apart, so the program is stored as it was
   // named; lower-casing it could name a file that does not exist.
   const std::string registered = app.rs.TargetFile;
+  const std::string settings = app.SettingsPath();
+  // A Linux file name may hold line breaks; written into the settings file
+  // they would end the value and start lines of their own.
+  if (registered.find_first_of("\r\n") != std::string::npos) {
+    throw PlatformError("Unable to write to " + settings +
+                        ": the program's path holds a line break");
+  }
   // The write comes first: when it fails, the error ends the event before
   // the memo is touched. ShiftProg in the run state keeps its start-up
   // value; the new program is used from the next start.
-  app.pf.profile.WriteString(app.SettingsPath(), "Program", "ShiftProg", registered);
+  app.pf.profile.WriteString(settings, "Program", "ShiftProg", registered);
 
   Window& w = app.pf.window;
   w.MemoClear();

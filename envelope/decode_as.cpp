@@ -153,8 +153,7 @@ void DecodeAs(App& app, std::int32_t code) {
 
   // Input with Unix or Mac line ends goes to the decoder as it is, even when
   // a forced code wrote an envelope.
-  const bool pass_input =
-      rs.UnixMacText || rs.IsBinary || rs.EncodingCode < code::kEnveloped;
+  const bool pass_input = rs.UnixMacText || rs.IsBinary || rs.EncodingCode < code::kEnveloped;
   const std::string file = pass_input ? rs.TargetFile : app.TempPath();
   std::string shown_file = file;
   if (Pos(" ", file) > 0 && Pos("\"", file) == 0) shown_file = "\"" + file + "\"";

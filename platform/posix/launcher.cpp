@@ -46,7 +46,8 @@ std::string ResolveProgram(const std::string& program, const std::string& progra
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = path.find(':', start);
-    std::string dir = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string dir =
+        path.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (dir.empty()) dir = ".";  // an empty PATH entry is the current folder
     const std::string candidate = dir + "/" + program;
     if (IsExecutableFile(candidate)) return candidate;
@@ -97,7 +98,9 @@ int Spawn(const std::string& file, const std::vector<std::string>& argv,
 
   pid_t pid = -1;
   // glibc reports a failed exec through posix_spawn's result.
-  if (rc == 0) rc = posix_spawn(&pid, file.c_str(), &actions, &attr, argv_ptrs.data(), env_ptrs.data());
+  if (rc == 0) {
+    rc = posix_spawn(&pid, file.c_str(), &actions, &attr, argv_ptrs.data(), env_ptrs.data());
+  }
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return rc;

@@ -13,8 +13,8 @@ namespace {
 using testing::RecordingSettingsPlatform;
 
 TEST(SelectDecoders, OrderOfPreferenceInBothShiftStates) {
-  const std::string A = "/usr/bin/archiver";   // ArchiverProg
-  const std::string C = "\"/opt/bx/bx\"";      // AssocProg
+  const std::string A = "/usr/bin/archiver";    // ArchiverProg
+  const std::string C = "\"/opt/bx/bx\"";       // AssocProg
   const std::string S = "/home/user/bin/mine";  // ShiftProg
   struct Case {
     const char* name;
@@ -86,6 +86,20 @@ TEST(RegisterDecoder, AFailedWriteLeavesTheMemoUntouched) {
   EXPECT_EQ(p.f.window.errors,
             std::vector<std::string>{"Unable to write to /opt/parvonel/parvonel.ini."});
   EXPECT_EQ(p.f.window.memo, std::vector<std::string>{"help text"});
+}
+
+TEST(RegisterDecoder, APathWithALineBreakIsNotWrittenIntoTheSettings) {
+  for (const char* path : {"/tools/dec\nShiftProg=/bin/other", "/tools/dec\r.exe"}) {
+    SCOPED_TRACE(path);
+    RecordingSettingsPlatform p;
+    p.app.rs.TargetFile = path;
+    p.f.window.memo = {"help text"};
+    EXPECT_FALSE(RunEvent(p.app, [&] { RegisterDecoder(p.app); }));
+    ASSERT_EQ(p.f.window.errors.size(), 1u);
+    EXPECT_EQ(p.f.window.errors[0].rfind("Unable to write to /opt/parvonel/parvonel.ini", 0), 0u);
+    EXPECT_TRUE(p.profile.writes.empty());
+    EXPECT_EQ(p.f.window.memo, std::vector<std::string>{"help text"});
+  }
 }
 
 // Through the settings writer itself, which is built elsewhere.
