@@ -112,6 +112,18 @@ TEST(Dispatch, WithoutAnyDecoderTheDispatchStopsBeforeTheMemo) {
   EXPECT_TRUE(p.f.fs.written_files.empty());
 }
 
+TEST(Dispatch, ADiscoveryErrorEndsTheDispatchBeforeTheMemo) {
+  Processing p("/data/att.txt", CrLf({"QUJD"}));
+  p.f.registry.refresh_error = "Cannot read the registry file /home/user/.config/x.reg";
+  RUN_EVENT(p.f.window, *p.f.app, ProcessFile(*p.f.app));
+  EXPECT_EQ(p.f.window.errors,
+            std::vector<std::string>{"Cannot read the registry file /home/user/.config/x.reg."});
+  EXPECT_EQ(p.f.window.memo, std::vector<std::string>{"help"});
+  EXPECT_TRUE(p.f.window.memo_read_only);
+  EXPECT_FALSE(p.f.window.timer_enabled);
+  EXPECT_TRUE(p.f.launcher.started.empty());
+}
+
 TEST(Dispatch, PreviewAndCodeByKindOfInput) {
   std::vector<std::string> hundred;
   for (int i = 0; i < 15; ++i) hundred.push_back(std::string(76, 'Q'));
