@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -194,6 +197,49 @@ TEST(Dispatch, AnUnreadableFileEndsTheDispatchWithAnErrorBox) {
     EXPECT_TRUE(p.f.fs.written_files.empty());
     EXPECT_FALSE(p.rs.InFile.IsOpen());
   }
+}
+
+// The fake file system, except that the file vanishes once the byte scan
+// has opened it.
+class VanishingFileSystem : public FileSystem {
+ public:
+  VanishingFileSystem(fake::FakeFileSystem& fs, std::string path)
+      : fs_(fs), path_(std::move(path)) {}
+  std::optional<std::uint64_t> LookUpPlainFile(const std::string& p) override {
+    return fs_.LookUpPlainFile(p);
+  }
+  std::unique_ptr<InputStream> OpenRead(const std::string& p) override {
+    auto in = fs_.OpenRead(p);
+    if (p == path_) fs_.files.erase(p);
+    return in;
+  }
+  std::unique_ptr<OutputStream> Create(const std::string& p) override { return fs_.Create(p); }
+  bool Exists(const std::string& p) override { return fs_.Exists(p); }
+  bool FolderExists(const std::string& p) override { return fs_.FolderExists(p); }
+  void CreateFolder(const std::string& p) override { fs_.CreateFolder(p); }
+  bool IsProgramFile(const std::string& p) override { return fs_.IsProgramFile(p); }
+
+ private:
+  fake::FakeFileSystem& fs_;
+  std::string path_;
+};
+
+TEST(Dispatch, AFileThatVanishesAfterTheByteScanEndsTheDispatchWithAnErrorBox) {
+  fake::FakePlatform f;
+  const std::string target = "/data/att.txt";
+  f.fs.files[target] = CrLf({"QUJD"});
+  VanishingFileSystem vanishing(f.fs, target);
+  Platform platform{f.window, vanishing, f.profile, f.registry, f.launcher, f.system, f.text};
+  App app(platform);
+  app.rs.TargetFile = target;
+  app.rs.ShiftProg = kDecoder;
+  app.rs.AutoClose = true;
+  RUN_EVENT(f.window, app, ProcessFile(app));
+  ASSERT_EQ(f.window.errors.size(), 1u);
+  EXPECT_NE(f.window.errors[0].find(target), std::string::npos);
+  EXPECT_FALSE(f.window.timer_enabled);
+  EXPECT_TRUE(f.launcher.started.empty());
+  EXPECT_TRUE(f.fs.written_files.empty());
 }
 
 TEST(Dispatch, OneLineOf50MegabytesGoesThroughWhole) {
