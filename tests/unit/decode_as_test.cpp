@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/textfile.h"
 #include "envelope/decode_as.h"
 #include "platform/error.h"
 #include "tests/fake/fake_platform.h"
@@ -328,6 +329,25 @@ TEST(DecodeAsMail, AUuencodeBlockInAMailGoesToTheMainDecoderInTheTemporaryFile) 
   ASSERT_EQ(f.launcher.started.size(), 1u);
   EXPECT_EQ(f.launcher.started[0].command_line, kDecoder + " " + kTemp);
   EXPECT_TRUE(f.launcher.opened_folders.empty());
+}
+
+TEST(DecodeAsMail, NoPartForTheDecoderAtLevel2ListsTheTemporaryFileAndStopsThere) {
+  // The only part is 7bit text, passed over; the closing boundary follows.
+  fake::FakePlatform f;
+  Prepare(f, {.input =
+                  "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n"
+                  "--b1\r\nContent-Type: text/plain\r\nContent-Transfer-Encoding: 7bit\r\n\r\n"
+                  "Hello\r\n--b1--\r\n",
+              .debug = 2});
+  RUN_EVENT(f.window, *f.app, DecodeAs(*f.app, code::kMail));
+  EXPECT_TRUE(f.window.errors.empty());
+  EXPECT_EQ(f.app->rs.EncodingCode, code::kMailNoParts);
+  std::vector<std::string> memo = {"preview", "", "Encoding: E-mail (Mime) text", ""};
+  for (const std::string& line : SplitTextLines(f.fs.files[kTemp])) memo.push_back(line);
+  EXPECT_GT(memo.size(), 4u);
+  EXPECT_EQ(f.window.memo, memo);  // and no command line after the listing
+  EXPECT_EQ(f.window.messages, (std::vector<std::string>{"6", "No files attached."}));
+  EXPECT_TRUE(f.launcher.started.empty());
 }
 
 TEST(DecodeAsMail, APlainPartOpensTheExtractionFolderAndOnlyAnEncodedPartStartsTheDecoder) {
