@@ -82,7 +82,11 @@ class LauncherTest : public ::testing::Test {
   }
   void TearDown() override {
     setenv("PATH", old_path_.c_str(), 1);
-    if (old_extract_) setenv("PARVONEL_EXTRACT_DIR", old_extract_->c_str(), 1);
+    if (old_extract_) {
+      setenv("PARVONEL_EXTRACT_DIR", old_extract_->c_str(), 1);
+    } else {
+      unsetenv("PARVONEL_EXTRACT_DIR");
+    }
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
