@@ -1,10 +1,100 @@
 #include "analysis/detect.h"
 
-#include "platform/error.h"
+#include <string>
 
-// Scaffolding: replaced by the real routine before anything calls it.
+#include "app/text.h"
+
 namespace parvonel {
 
-void DetermineEncoding(App&) { throw PlatformError("DetermineEncoding is not built yet"); }
+namespace {
+
+// The longest prefix the first pass compares; lower-casing only this much
+// of a line gives the same answers on lines of any length.
+constexpr std::size_t kLongestPrefix = 41;
+
+constexpr std::string_view kBinHexHeader = "(this file must be converted with binhex";
+
+// First pass: lines of the file that settle the matter by themselves.
+void ScanForHeaderLines(App& app) {
+  RunState& rs = app.rs;
+  rs.InFile.Reset(app.pf.fs, rs.TargetFile);
+  std::string line;
+  std::string head;
+  int non_empty = 0;
+  while (!rs.InFile.Eof() && rs.EncodingCode == code::kUndetermined) {
+    rs.InFile.ReadLine(line);
+    if (!line.empty()) ++non_empty;
+    head.assign(line, 0, kLongestPrefix);
+    LowerAnsiInPlace(head);
+    if (StartsWith(head, "mime-version: ") || StartsWith(head, "content-type: ")) {
+      rs.EncodingCode = code::kMail;
+    } else if (non_empty == 1) {
+      // The first non-empty line (and empty lines right after it, which
+      // match nothing).
+      if (StartsWith(head, kBinHexHeader)) {
+        rs.EncodingCode = code::kBinHex;
+      } else if (StartsWith(head, "begin ") && head.size() >= 10 && head[9] == ' ') {
+        // "begin 644 name": a three-digit mode puts a blank in column 10.
+        rs.EncodingCode = code::kUuencode;
+      }
+    }
+  }
+}
+
+bool InBase64Alphabet(unsigned char b) {
+  return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '+' ||
+         b == '/';
+}
+
+// Second pass: the characters of the preview lines in the memo.
+std::int32_t JudgePreview(Window& w) {
+  std::size_t reference = 0;
+  bool uu_shape = true;
+  bool outside_base64 = false;
+  bool outside_printable = false;
+  bool has_equals = false;
+
+  const int count = w.MemoLineCount();
+  for (int n = 0; n < count; ++n) {
+    const std::string line = w.MemoLine(n);
+    const std::size_t len = line.size();
+    if (len == 0) continue;
+    if (reference == 0) reference = len;
+    // "M" and "h" are the length characters of a full uuencode and xxencode
+    // line; lines of another length (the short last one) leave the flag.
+    if (!StartsWith(line, "M") && !StartsWith(line, "h") && len == reference) uu_shape = false;
+    for (std::size_t p = 1; p <= len; ++p) {
+      const unsigned char b = static_cast<unsigned char>(line[p - 1]);
+      if (b == '=') {
+        // Padding is accepted in the last four positions only.
+        if (p + 3 < len) outside_base64 = true;
+        has_equals = true;
+      } else if (!InBase64Alphabet(b)) {
+        outside_base64 = true;
+      }
+      if (b < 0x21 || b > 0x7E) outside_printable = true;
+    }
+  }
+
+  if (uu_shape) return code::kUuBody;
+  if (outside_printable) return code::kMail;
+  if (outside_base64 && has_equals) return code::kQuotedPrintable;
+  if (outside_base64) return code::kBinHexBody;
+  return code::kBase64;
+}
+
+}  // namespace
+
+void DetermineEncoding(App& app) {
+  RunState& rs = app.rs;
+  Window& w = app.pf.window;
+
+  ScanForHeaderLines(app);
+  if (rs.DebugMode == 1) w.ShowMessage("DetermineEncoding 1: " + IntToStr(rs.EncodingCode));
+
+  if (rs.EncodingCode == code::kUndetermined) rs.EncodingCode = JudgePreview(w);
+
+  if (rs.DebugMode == 1) w.ShowMessage("DetermineEncoding 2: " + IntToStr(rs.EncodingCode));
+}
 
 }  // namespace parvonel

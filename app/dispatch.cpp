@@ -1,10 +1,89 @@
 #include "app/dispatch.h"
 
-#include "platform/error.h"
+#include <string>
 
-// Scaffolding: replaced by the real routine before anything calls it.
+#include "analysis/detect.h"
+#include "analysis/scan.h"
+#include "app/text.h"
+#include "decoders/choice.h"
+#include "decoders/discovery.h"
+#include "envelope/decode_as.h"
+
 namespace parvonel {
 
-void ProcessFile(App&) { throw PlatformError("ProcessFile is not built yet"); }
+namespace {
+
+constexpr int kPreviewLines = 15;
+
+// The first lines of InFile into the memo, one memo line per input line.
+// Detection reads them back from there as its sample.
+void PreviewLines(App& app) {
+  RunState& rs = app.rs;
+  Window& w = app.pf.window;
+  std::string line;
+  for (int read = 0; read < kPreviewLines && !rs.InFile.Eof(); ++read) {
+    rs.InFile.ReadLine(line);
+    w.MemoAppend(line);
+  }
+  w.MemoClearModified();
+}
+
+// A dropped or named program is registered instead of processed: a path
+// holding ".exe" as stored, or a file that is a program of this system.
+bool IsDecoderProgram(App& app) {
+  const std::string& path = app.rs.TargetFile;
+  return Pos(".exe", path) > 0 || app.pf.fs.IsProgramFile(path);
+}
+
+}  // namespace
+
+void ProcessFile(App& app) {
+  RunState& rs = app.rs;
+  Window& w = app.pf.window;
+
+  // A later Save must not write this file's preview over the settings.
+  rs.EditFile.clear();
+
+  if (IsDecoderProgram(app)) {
+    // The confirmation stays on screen: no caption, no close timer.
+    RegisterDecoder(app);
+    return;
+  }
+
+  w.SetCaption("Parvonel  " + app.pf.text.FileNamePart(rs.TargetFile));
+  DiscoverDecoders(app);
+  rs.DecodeProg.clear();
+  SelectDecoders(app);
+  if (rs.DecodeProg.empty()) {
+    w.ShowMessage("No decode programs installed.");
+    return;
+  }
+
+  // The memo may be showing the read-only help text.
+  w.MemoSetReadOnly(false);
+  w.MemoClear();
+
+  if (rs.MailMode) {
+    rs.InFile.Reset(app.pf.fs, rs.TargetFile);
+    PreviewLines(app);
+    rs.InFile.Close();
+    DecodeAs(app, code::kMail);
+  } else {
+    rs.IsBinary = IsBinaryFile(app);
+    if (rs.UnixMacText) ShowRawLines(app);
+    if (rs.UnixMacText || rs.IsBinary) {
+      DecodeAs(app, code::kUnixMacText);
+    } else {
+      rs.InFile.Reset(app.pf.fs, rs.TargetFile);
+      PreviewLines(app);
+      // Detection rewinds InFile itself and needs it open.
+      DetermineEncoding(app);
+      rs.InFile.Close();
+      DecodeAs(app, rs.EncodingCode);
+    }
+  }
+
+  if (rs.AutoClose) w.EnableTimer();
+}
 
 }  // namespace parvonel

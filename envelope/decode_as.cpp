@@ -1,10 +1,186 @@
 #include "envelope/decode_as.h"
 
-#include "platform/error.h"
+#include <string>
 
-// Scaffolding: replaced by the real routine before anything calls it.
+#include "app/text.h"
+#include "mail/convert.h"
+
 namespace parvonel {
 
-void DecodeAs(App&, std::int32_t) { throw PlatformError("DecodeAs is not built yet"); }
+namespace {
+
+constexpr std::string_view kBoundary = "ParvonelBoundary2001";
+
+std::string LabelOf(std::int32_t code) {
+  switch (code) {
+    case code::kBase64:
+      return "base64";
+    case code::kQuotedPrintable:
+      return "quoted-printable";
+    case code::kUuBody:
+    case code::kUuencode:
+      return "uuencode";
+    case code::kBinHexBody:
+    case code::kBinHex:
+      return "BinHex";
+    case code::kMail:
+      return "E-mail (Mime) text";
+    case code::kUnixMacText:
+      return "Unix/Mac Text";
+    default:
+      return std::string();
+  }
+}
+
+bool IsBareBody(std::int32_t code) { return code >= code::kBase64 && code <= code::kBinHexBody; }
+
+bool GoesToBinHexDecoder(std::int32_t code) {
+  return code == code::kBinHexBody || code == code::kBinHex || code == code::kMailBinHex;
+}
+
+// The envelope of a bare body (codes 1 to 4) around the input's non-empty
+// lines, or the rewritten mail (code 6), into the temporary file.
+void WriteTemporaryFile(App& app, const std::string& file_name) {
+  RunState& rs = app.rs;
+  TextFile& tmp = rs.TmpFile;
+  const std::int32_t c = rs.EncodingCode;
+  const std::string boundary_line = "--" + std::string(kBoundary);
+
+  tmp.Rewrite(app.pf.fs, app.TempPath());
+  if (c == code::kBase64 || c == code::kQuotedPrintable) {
+    tmp.WriteLine("Content-Type: multipart/mixed;\tboundary=\"" + std::string(kBoundary) + "\"");
+    tmp.WriteLine("");
+    tmp.WriteLine(boundary_line);
+    tmp.WriteLine("Content-Type: application/octet-stream;");
+    tmp.WriteLine("\t name=\"" + file_name + "\"");
+    tmp.WriteLine("Content-Transfer-Encoding: " + LabelOf(c));
+    tmp.WriteLine("Content-Disposition: attachment;");
+    tmp.WriteLine("\t filename=\"" + file_name + "\"");
+    tmp.WriteLine("");
+  } else if (c == code::kUuBody) {
+    tmp.WriteLine("begin 644 " + file_name);
+  } else if (c == code::kBinHexBody) {
+    tmp.WriteLine("(This file must be converted with BinHex 4.0)");
+  }
+
+  rs.InFile.Reset(app.pf.fs, rs.TargetFile);
+  if (IsBareBody(c)) {
+    std::string line;
+    while (!rs.InFile.Eof()) {
+      rs.InFile.ReadLine(line);
+      if (!line.empty()) tmp.WriteLine(line);
+    }
+  }
+
+  if (c == code::kUuBody) {
+    tmp.WriteLine("end");
+  } else if (c == code::kBase64 || c == code::kQuotedPrintable) {
+    tmp.WriteLine("");
+    tmp.WriteLine(boundary_line);
+    tmp.WriteLine("");
+  }
+
+  if (IsBareBody(c)) rs.EncodingCode += code::kEnveloped;
+
+  if (c == code::kMail) {
+    rs.CanLaunch = false;
+    rs.OpenFolder = false;
+    rs.InFile.Reset(app.pf.fs, rs.TargetFile);
+    rs.HeaderDone = false;
+    ConvertMail(app);
+    if (rs.OpenFolder) app.pf.launcher.OpenFolder(rs.ExtractDir);
+  }
+
+  // Both files are closed before anything is started: the decoder reads a
+  // complete temporary file, and a failing final write ends the event
+  // before any launch.
+  rs.InFile.Close();
+  tmp.Close();
+}
+
+// The temporary file, line by line, into the memo (debug listing).
+void ListTemporaryFile(App& app) {
+  Window& w = app.pf.window;
+  w.MemoAppend(std::string());
+  TextFile listing;
+  listing.Reset(app.pf.fs, app.TempPath());
+  std::string line;
+  while (!listing.Eof()) {
+    listing.ReadLine(line);
+    w.MemoAppend(line);
+  }
+  listing.Close();
+  w.MemoClearModified();
+}
+
+}  // namespace
+
+void DecodeAs(App& app, std::int32_t code) {
+  RunState& rs = app.rs;
+  Window& w = app.pf.window;
+
+  rs.CanLaunch = true;
+  rs.EditFile.clear();
+  rs.EncodingCode = code;
+  if (rs.DebugMode > 1) w.ShowMessage(IntToStr(code));
+
+  // A Decode menu command forces an encoding by passing its negative.
+  const bool forced = code < 0;
+  if (forced) rs.EncodingCode = static_cast<std::int32_t>(-static_cast<std::int64_t>(code));
+
+  const std::string file_name = app.pf.text.FileNamePart(rs.TargetFile);
+
+  if (rs.IsBinary) {
+    // Binary input goes to the decoder as it is, whatever the code says.
+    w.MemoAppend(std::string());
+    w.MemoAppend("Binary file. Expanded if this is an archive.");
+    w.MemoClearModified();
+  } else {
+    if (!forced) {
+      w.MemoAppend(std::string());
+      w.MemoAppend("Encoding: " + LabelOf(rs.EncodingCode));
+      w.MemoClearModified();
+    }
+    if (rs.EncodingCode < code::kBinHex) WriteTemporaryFile(app, file_name);
+  }
+
+  if (rs.DebugMode > 1 && rs.EncodingCode > code::kEnveloped) ListTemporaryFile(app);
+
+  if (rs.EncodingCode == code::kMail || rs.EncodingCode == code::kMailNoParts) {
+    w.ShowMessage("No files attached.");
+    return;
+  }
+
+  // Input with Unix or Mac line ends goes to the decoder as it is, even when
+  // a forced code wrote an envelope.
+  const bool pass_input = rs.UnixMacText || rs.IsBinary || rs.EncodingCode < code::kEnveloped;
+  const std::string file = pass_input ? rs.TargetFile : app.TempPath();
+  std::string shown_file = file;
+  if (Pos(" ", file) > 0 && Pos("\"", file) == 0) shown_file = "\"" + file + "\"";
+
+  std::string decoder;
+  if (GoesToBinHexDecoder(rs.EncodingCode)) {
+    if (rs.BinHexProg.empty()) {
+      w.ShowMessage("No BinHex decode program installed.");
+    } else {
+      decoder = rs.BinHexProg;
+    }
+  } else {
+    decoder = rs.DecodeProg;
+  }
+  const std::string command = decoder.empty() ? std::string() : decoder + " " + shown_file;
+
+  if (rs.DebugMode > 1) w.ShowMessage("Final code: " + IntToStr(rs.EncodingCode));
+  // The command line is shown as formed; the modified mark is left alone.
+  if (rs.DebugMode > 0) w.MemoAppend(command);
+
+  if (rs.CanLaunch && !command.empty()) {
+    // Whether the decoder started is not reported in the window; the batch
+    // front end's launcher reports it.
+    std::string reason;
+    (void)app.pf.launcher.StartDecoder(LaunchRequest{command, decoder, file, rs.ExtractDir},
+                                       &reason);
+  }
+}
 
 }  // namespace parvonel
