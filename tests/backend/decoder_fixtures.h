@@ -111,8 +111,11 @@ inline std::string Base64Lines(const std::string& data) {
   return lines;
 }
 
-// Quoted-printable of a text with LF line ends and no empty lines.
-inline std::string QuotedPrintableLines(const std::string& text) {
+// Quoted-printable of a text with LF line ends and no empty lines. With
+// `blanks_as_hex`, every blank and TAB is written as =20 or =09 (a body the
+// program's detection takes for quoted-printable, since a bare blank there
+// means mail text).
+inline std::string QuotedPrintableLines(const std::string& text, bool blanks_as_hex = false) {
   static const char* kHex = "0123456789ABCDEF";
   std::string out;
   std::istringstream in(text);
@@ -122,7 +125,7 @@ inline std::string QuotedPrintableLines(const std::string& text) {
       const unsigned char c = static_cast<unsigned char>(line[i]);
       const bool last = i + 1 == line.size();
       std::string piece;
-      if ((c >= 33 && c <= 126 && c != '=') || ((c == ' ' || c == '\t') && !last)) {
+      if ((c >= 33 && c <= 126 && c != '=') || ((c == ' ' || c == '\t') && !last && !blanks_as_hex)) {
         piece = static_cast<char>(c);
       } else {
         piece = {'=', kHex[c >> 4], kHex[c & 15]};

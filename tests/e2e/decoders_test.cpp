@@ -76,7 +76,7 @@ const std::string kText =
 TEST_F(DecodersEndToEnd, BareBase64Body) { Decode("photo.bin", Base64Lines(kBinary), "photo.bin", kBinary); }
 
 TEST_F(DecodersEndToEnd, BareQuotedPrintableBody) {
-  Decode("notes.txt", QuotedPrintableLines(kText), "notes.txt", kText);
+  Decode("notes.txt", QuotedPrintableLines(kText, /*blanks_as_hex=*/true), "notes.txt", kText);
 }
 
 TEST_F(DecodersEndToEnd, UuencodeBodyWithoutBeginLine) {
