@@ -32,10 +32,12 @@ void ShowUp(App& app) {
   rs.CanLaunch = true;
 
   // The switch test is loose on purpose: "/m" anywhere in the first
-  // argument, in either case. Paths keep their letter case: file names on
+  // argument, in either case. Here "/" is also the folder separator, so an
+  // argument that names an existing file or folder (/mnt/..., /home/mary/...)
+  // is a path, not the switch. Paths keep their letter case: file names on
   // this system tell letter case apart.
   const std::string first = app.pf.system.Argument(1);
-  if (Pos("/m", LowerAnsi(first)) > 0) {
+  if (Pos("/m", LowerAnsi(first)) > 0 && !app.pf.fs.Exists(first)) {
     rs.MailMode = true;
     rs.TargetFile = app.pf.system.Argument(2);
   } else {

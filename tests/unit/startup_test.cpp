@@ -20,6 +20,7 @@ TEST(CommandLine, Forms) {
     std::vector<std::string> args;
     std::string target;
     bool mail_mode;
+    std::string existing = "";  // a file that exists for this case
   } cases[] = {
       {"no argument", {}, "", false},
       {"a file path keeps its letter case", {"/Home/User/Att.TXT"}, "/Home/User/Att.TXT", false},
@@ -27,7 +28,9 @@ TEST(CommandLine, Forms) {
       {"/M works as well", {"/M", "/tmp/Mail.eml"}, "/tmp/Mail.eml", true},
       {"/m alone", {"/m"}, "", true},
       {"/m inside a longer first argument", {"x/Mode", "/tmp/b"}, "/tmp/b", true},
-      {"a path holding /m is taken as the switch", {"/mnt/a.txt"}, "", true},
+      {"a path holding /m that names nothing is taken as the switch", {"/mnt/a.txt"}, "", true},
+      {"an existing file whose path holds /m is the file", {"/mnt/a.txt"}, "/mnt/a.txt", false, "/mnt/a.txt"},
+      {"/m still switches when the second argument exists", {"/m", "/mnt/a.txt"}, "/mnt/a.txt", true, "/mnt/a.txt"},
       {"a third argument is ignored", {"/m", "/a", "/b"}, "/a", true},
       {"a file named like a switch elsewhere", {"-m", "/x"}, "-m", false},
       {"an empty first argument", {"", "/x"}, "", false},
@@ -35,6 +38,7 @@ TEST(CommandLine, Forms) {
   for (const auto& c : cases) {
     fake::FakePlatform f;
     f.system.args = c.args;
+    if (!c.existing.empty()) f.fs.files[c.existing] = "x\r\n";
     f.fs.files[f.SettingsPath()] = "[Program]\r\nDebugMode=2\r\n";
     f.fs.files[f.HelpPath()] = "help\r\n";
     RunEvent(*f.app, [&] { ShowUp(*f.app); });
