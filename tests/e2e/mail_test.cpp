@@ -375,7 +375,9 @@ TEST_F(MailProgram, PlainPartNamesStayInsideTheExtractionFolder) {
   };
   const std::vector<Case> cases = {
       {"../evil.txt", "evil.txt"},
-      {"../../../../../../../../tmp/deep.txt", "deep.txt"},
+      // Up out of the test's folder and back into it: a program that
+      // followed the climb would write where the listing sees it.
+      {"../../../" + fs::path(dir_).filename().string() + "/deep.txt", "deep.txt"},
       {dir_ + "/abs.txt", "abs.txt"},
       {"sub/x.txt", "x.txt"},
       {"..\\..\\back.txt", "back.txt"},
