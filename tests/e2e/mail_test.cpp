@@ -280,17 +280,21 @@ TEST_F(MailProgram, BlocksAndPathNamesReachTheDecoder) {
     const char* label;
     std::string mail;
     std::map<std::string, std::string> files;
+    std::string rewritten;  // the temporary file, when it is checked
   };
+  const std::string marker = "(This file must be converted with BinHex 4.0)\r\n";
   const std::vector<Case> cases = {
       {"uuencode block in a text mail",
        Crlf({"Subject: s", "Content-Type: text/plain", "", "Here it is:", ""}) +
            Uuencode("u.bin", data),
-       {{"u.bin", data}}},
+       {{"u.bin", data}},
+       // Copied through from the begin line on.
+       Uuencode("u.bin", data)},
       {"BinHex block in a text mail",
-       Crlf({"Subject: s", "Content-Type: text/plain", "", "Here it is:", "",
-             "(This file must be converted with BinHex 4.0)"}) +
+       Crlf({"Subject: s", "Content-Type: text/plain", "", "Here it is:", ""}) + marker +
            BinHexLines("h.bin", data),
-       {{"h.bin", data}}},
+       {{"h.bin", data}},
+       marker + BinHexLines("h.bin", data)},
       {"encoded parts named with folders",
        Crlf({"MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=\"bp\"", "", "--bp",
              "Content-Type: application/octet-stream; name=\"../../up.bin\"",
@@ -299,7 +303,8 @@ TEST_F(MailProgram, BlocksAndPathNamesReachTheDecoder) {
            Crlf({"--bp", "Content-Type: application/octet-stream; name=\"" + dir_ + "/abs.bin\"",
                  "Content-Transfer-Encoding: base64", ""}) +
            Base64Lines(other) + Crlf({"--bp--"}),
-       {{"up.bin", data}, {"abs.bin", other}}},
+       {{"up.bin", data}, {"abs.bin", other}},
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -309,6 +314,9 @@ TEST_F(MailProgram, BlocksAndPathNamesReachTheDecoder) {
     const Outcome run = Run({"/m", input});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.err.find("\nlaunch: parvonel-extract " + tmp_ + "\n"), std::string::npos) << run.err;
+    if (!c.rewritten.empty()) {
+      EXPECT_TRUE(ReadAll(tmp_) == c.rewritten) << ReadAll(tmp_);
+    }
     ExpectExtracted(c.files, run.output);
     // Nothing landed anywhere else in the test's folder.
     std::set<std::string> added;
