@@ -390,6 +390,9 @@ TEST_F(MailProgram, PlainPartNamesStayInsideTheExtractionFolder) {
       {"sub/x.txt", "x.txt"},
       {"..\\..\\back.txt", "back.txt"},
       {"C:colon.txt", "colon.txt"},
+      // An encoded word that decodes to ../../enc.txt: the cut comes after
+      // the decoding.
+      {"=?iso-2022-jp?b?Li4vLi4vZW5jLnR4dA==?=", "enc.txt"},
       {std::string("nul\0/../../x.txt", 16), "nul"},
       {"..", ""},
       {"sub/..", ""},
