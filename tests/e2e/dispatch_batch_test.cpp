@@ -117,6 +117,12 @@ class BatchRun : public ::testing::Test {
   std::string Ini() const { return prog_ + "/parvonel.ini"; }
   std::string In(const std::string& name) const { return root_ + "/in/" + name; }
 
+  // `text` with {arch} and {hex} (the two decoders), {tmp} and {in} (the
+  // temporary file and `input`) filled in.
+  std::string Expand(const std::string& text, const std::string& input) const {
+    return Fill(text, {{"arch", kArchiver}, {"hex", kBinHexDecoder}, {"tmp", Tmp()}, {"in", input}});
+  }
+
   // Copies the fixture REL into the input folder, under `name` or its own
   // name; returns its path.
   std::string Input(const std::string& rel, const std::string& name = "") {
@@ -146,14 +152,14 @@ class BatchRun : public ::testing::Test {
 
   // The command that runs the program as a user to whom a file without
   // permissions is closed: none for an ordinary user; for root, setpriv
-  // to nobody (the folders are opened to others for that). False when
-  // there is no such way.
+  // to nobody (the folders are opened to others for reading, not for
+  // writing). False when there is no such way.
   bool Unprivileged(std::vector<std::string>* wrapper) {
     wrapper->clear();
     if (geteuid() != 0) return true;
     if (Spawn({"setpriv", "--version"}, root_).status != 0) return false;
     for (const std::string& dir : {root_, prog_, root_ + "/in", root_ + "/cwd"}) {
-      fs::permissions(dir, fs::perms::all, fs::perm_options::add);
+      fs::permissions(dir, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
     }
     *wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     return true;
@@ -202,8 +208,7 @@ TEST_F(BatchRun, EachKindOfInputReachesItsDecoderInItsShape) {
     const Outcome r = Run({"--no-launch", input});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "caption: Parvonel  " + fs::path(input).filename().string() + "\n" +
-                         Fill("launch: " + std::string(c.launched) + "\n",
-                              {{"arch", kArchiver}, {"hex", kBinHexDecoder}, {"tmp", Tmp()}, {"in", input}}));
+                         Expand("launch: " + std::string(c.launched) + "\n", input));
     EXPECT_EQ(r.out, Fixture(c.memo));
     EXPECT_EQ(ReadAll(Tmp()), c.tmp ? Fixture(c.tmp) : kOlderTmp);
   }
@@ -279,11 +284,9 @@ TEST_F(BatchRun, DebugLevelsShowCodesListingAndCommandLine) {
     Write(Ini(), "[Program]\r\nDebugMode=" + std::to_string(c.debug) + "\r\n");
     const std::string input = Input(c.input);
     const Outcome r = Run({"--no-launch", input});
-    const std::vector<std::pair<std::string, std::string>> values = {
-        {"arch", kArchiver}, {"hex", kBinHexDecoder}, {"tmp", Tmp()}, {"in", input}};
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, Fill(c.err, values));
-    EXPECT_EQ(r.out, Fill(c.out, values));
+    EXPECT_EQ(r.err, Expand(c.err, input));
+    EXPECT_EQ(r.out, Expand(c.out, input));
   }
 }
 
@@ -321,11 +324,9 @@ TEST_F(BatchRun, DecodeCommandsForceAnEncodingOnTheDispatchedFile) {
     Write(Tmp(), kOlderTmp);
     const std::string input = Input(c.input);
     const Outcome r = Run({"--no-launch", "--menu", c.menu, input});
-    const std::vector<std::pair<std::string, std::string>> values = {
-        {"arch", kArchiver}, {"hex", kBinHexDecoder}, {"tmp", Tmp()}, {"in", input}};
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "caption: Parvonel  " + fs::path(input).filename().string() + "\n" +
-                         Fill("launch: " + std::string(c.dispatched) + "\nlaunch: " + c.forced + "\n", values));
+                         Expand("launch: " + std::string(c.dispatched) + "\nlaunch: " + c.forced + "\n", input));
     EXPECT_EQ(r.out, Fixture(std::string(c.input) + ".memo"));
     EXPECT_EQ(ReadAll(Tmp()), c.tmp);
   }
@@ -417,6 +418,18 @@ TEST_F(BatchRun, ExitCommandsEndTheRunAtOnce) {
     EXPECT_EQ(r.err, kHelpCaption + Fill(c.err_after_help, {{"ini", Ini()}}));
     EXPECT_EQ(ReadAll(Ini()), c.ini);
   }
+
+  // A Save that fails keeps the window open: the commands after Save and
+  // Exit run.
+  std::vector<std::string> unprivileged;
+  if (!Unprivileged(&unprivileged)) GTEST_SKIP() << "root writes every file, and setpriv is missing";
+  fs::permissions(Ini(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const Outcome r = Run({"--no-launch", "--menu", "IniFile", "--menu", "SaveandExit", "--menu", "About"}, unprivileged);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, kHelpCaption + "caption: Parvonel  " + Ini() + "   (編集できます)\nerror: Cannot create file " +
+                       Ini() + ".\n" + about);
+  EXPECT_EQ(r.out, "[Program]\nDebugMode=0\n");
+  EXPECT_EQ(ReadAll(Ini()), "[Program]\r\nDebugMode=0\r\n");
 }
 
 // A program named or dropped is registered as the user's decoder: its path
@@ -530,43 +543,88 @@ TEST_F(BatchRun, DecoderThatCannotBeStarted) {
   EXPECT_EQ(ReadAll(Tmp()), Fixture("batch/att.txt.tmp"));
 }
 
+// A script that records how it was started (its current folder, its
+// arguments, the extraction folder it was told and the file named first)
+// into RECORDER.out.
+void WriteRecorder(const std::string& recorder) {
+  fs::create_directories(fs::path(recorder).parent_path());
+  Write(recorder,
+        "#!/bin/sh\n"
+        "{ pwd; echo \"$#\"; for a in \"$@\"; do echo \"[$a]\"; done; echo \"$PARVONEL_EXTRACT_DIR\"; "
+        "cat \"$1\"; } > \"$0.part\" && mv \"$0.part\" \"$0.out\"\n");
+  fs::permissions(recorder, fs::perms::owner_all);
+}
+
+// What the recorder wrote, once it has written it (it runs on its own).
+std::string RecordOf(const std::string& recorder) {
+  const std::string record = recorder + ".out";
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!fs::exists(record) && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return ReadAll(record);
+}
+
 // A decoder that starts: a recorder script as ShiftProg gets the temporary
 // path (holding a blank) as one argument, runs in the program's current
 // folder and is told the extraction folder.
 TEST_F(BatchRun, StartedDecoderGetsTheTemporaryFileAsOneArgument) {
   Install("the prog");
   const std::string recorder = root_ + "/tools/record";
-  const std::string record = root_ + "/tools/record.out";
-  fs::create_directories(root_ + "/tools");
-  Write(recorder,
-        "#!/bin/sh\n"
-        "{ pwd; echo \"$#\"; for a in \"$@\"; do echo \"[$a]\"; done; echo \"$PARVONEL_EXTRACT_DIR\"; "
-        "cat \"$1\"; } > \"$0.part\" && mv \"$0.part\" \"$0.out\"\n");
-  fs::permissions(recorder, fs::perms::owner_all);
+  WriteRecorder(recorder);
   Write(Ini(), "[Program]\r\nShiftProg=" + recorder + "\r\n");
   const std::string input = Input("batch/att.txt");
   const Outcome r = Run({"--shift", input});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "caption: Parvonel  att.txt\nlaunch: " + recorder + " \"" + Tmp() + "\"\n");
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!fs::exists(record) && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_EQ(ReadAll(record), root_ + "/cwd\n1\n[" + Tmp() + "]\n" + root_ + "/home/parvonel/\n" +
-                                 Fixture("batch/att.txt.tmp"));
+  EXPECT_EQ(RecordOf(recorder), root_ + "/cwd\n1\n[" + Tmp() + "]\n" + root_ + "/home/parvonel/\n" +
+                                    Fixture("batch/att.txt.tmp"));
 }
 
-// Input that is not a readable file: a missing file and a folder count as
-// binary and go to the decoder by name; an unreadable file ends the
-// dispatch with the error box after the memo has been cleared.
+// A program registered from a folder whose path holds a blank is stored
+// without quotes, as it was named, and must start at the next run.
+TEST_F(BatchRun, RegisteredProgramInAFolderWithABlankStartsAtTheNextRun) {
+  const std::string recorder = root_ + "/own tools/record";
+  WriteRecorder(recorder);
+  may_appear_.insert(Ini());
+  Outcome r = Run({"--no-launch", recorder});
+  ASSERT_EQ(ReadAll(Ini()), "[Program]\r\nShiftProg=" + recorder + "\r\n") << r.err;
+
+  const std::string input = Input("batch/att.txt");
+  r = Run({"--shift", input});
+  EXPECT_EQ(r.err, "caption: Parvonel  att.txt\nlaunch: " + recorder + " " + Tmp() + "\n");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(RecordOf(recorder), root_ + "/cwd\n1\n[" + Tmp() + "]\n" + root_ + "/home/parvonel/\n" +
+                                    Fixture("batch/att.txt.tmp"));
+}
+
+// Input that is not a readable file. The byte scan takes a missing file
+// and a folder for binary, so they go to the decoder by name; a whole mail
+// is opened at once, and the failure ends the dispatch with the error box
+// after the memo has been cleared. So does a file that cannot be read.
 TEST_F(BatchRun, InputThatIsNoReadableFile) {
   fs::create_directories(In("folder.d"));
-  for (const char* name : {"gone.txt", "folder.d"}) {
-    SCOPED_TRACE(name);
-    const Outcome r = Run({"--no-launch", In(name)});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "caption: Parvonel  " + std::string(name) + "\nlaunch: " + kArchiver + " " + In(name) + "\n");
-    EXPECT_EQ(r.out, "\n" + kBinaryLine + "\n");
+  const std::string passed = "launch: " + kArchiver + " {in}\n";
+  struct Case {
+    bool mail;
+    const char* name;
+    int status;
+    std::string err;
+    std::string out;
+  } cases[] = {
+      {false, "gone.txt", 0, passed, "\n" + kBinaryLine + "\n"},
+      {false, "folder.d", 0, passed, "\n" + kBinaryLine + "\n"},
+      {true, "gone.txt", 1, "error: Cannot open file {in}: No such file or directory.\n", ""},
+      {true, "folder.d", 1, "error: Cannot open file {in}: Is a directory.\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mail ? "/m " : "") + c.name);
+    std::vector<std::string> args = {"--no-launch", In(c.name)};
+    if (c.mail) args.insert(args.begin() + 1, "/m");
+    const Outcome r = Run(args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, "caption: Parvonel  " + std::string(c.name) + "\n" + Fill(c.err, {{"in", In(c.name)}}));
+    EXPECT_EQ(r.out, c.out);
     EXPECT_FALSE(fs::exists(Tmp()));
   }
 
@@ -586,7 +644,7 @@ TEST_F(BatchRun, InputThatIsNoReadableFile) {
 TEST_F(BatchRun, RegistrationWithSettingsThatCannotBeWritten) {
   const std::string program = In("decoder");
   Write(program, "#!/bin/sh\n");
-  fs::permissions(program, fs::perms::all);
+  fs::permissions(program, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
   std::vector<std::string> unprivileged;
   const bool can_drop_rights = Unprivileged(&unprivileged);
   struct Case {
