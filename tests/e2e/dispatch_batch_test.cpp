@@ -4,7 +4,6 @@
 // temporary file beside it. Each test runs a copy of the program with its
 // companion files in a folder of its own, with a home folder of its own.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,7 +66,7 @@ const std::string kRegistered = "   をデコードプログラムとして登�
 const std::string kBinaryLine = "Binary file. Expanded if this is an archive.";
 const std::string kOlderTmp = "a temporary file of an earlier run\r\n";
 
-// The decoders of the user registry that most tests install: an archiver
+// The decoders that the user registry of every test names: an archiver
 // (the main decoder) and a BinHex decoder whose path holds a blank.
 const std::string kArchiver = "/opt/archiver/extract";
 const std::string kBinHexDecoder = "\"/opt/bin hex/unhex\"";
@@ -250,6 +249,25 @@ TEST_F(BatchRun, FileToPassIsQuotedWhenItHoldsABlank) {
   EXPECT_EQ(ReadAll(Tmp()), Fixture("batch/att.txt.tmp"));
 }
 
+// A file name is bytes: the envelope names the file with the bytes of its
+// name, and the transcript shows a name that is no UTF-8 as Shift_JIS, or
+// as its bytes with --raw.
+TEST_F(BatchRun, FileNameBytesReachTheEnvelopeUnchanged) {
+  const std::string name = "\x83\x65\x83\x58\x83\x67.txt";  // テスト.txt in Shift_JIS
+  const std::string input = Input("batch/att.txt", name);
+  std::string envelope = Fixture("batch/att.txt.tmp");
+  for (std::size_t at; (at = envelope.find("\"att.txt\"")) != std::string::npos;) {
+    envelope.replace(at, 9, "\"" + name + "\"");
+  }
+  const std::string launch = "launch: " + kArchiver + " " + Tmp() + "\n";
+  Outcome r = Run({"--no-launch", input});
+  EXPECT_EQ(r.err, "caption: Parvonel  テスト.txt\n" + launch);
+  EXPECT_EQ(ReadAll(Tmp()), envelope);
+  r = Run({"--no-launch", "--raw", input});
+  EXPECT_EQ(r.err, "caption: Parvonel  " + name + "\n" + launch);
+  EXPECT_EQ(ReadAll(Tmp()), envelope);
+}
+
 // Debug levels: 2 shows the codes, lists the temporary file (final code
 // above 10 only) and the command line; 1 shows detection's two messages
 // and the command line.
@@ -424,7 +442,8 @@ TEST_F(BatchRun, ExitCommandsEndTheRunAtOnce) {
   std::vector<std::string> unprivileged;
   if (!Unprivileged(&unprivileged)) GTEST_SKIP() << "root writes every file, and setpriv is missing";
   fs::permissions(Ini(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  const Outcome r = Run({"--no-launch", "--menu", "IniFile", "--menu", "SaveandExit", "--menu", "About"}, unprivileged);
+  const Outcome r =
+      Run({"--no-launch", "--menu", "IniFile", "--menu", "SaveandExit", "--menu", "About"}, unprivileged);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, kHelpCaption + "caption: Parvonel  " + Ini() + "   (編集できます)\nerror: Cannot create file " +
                        Ini() + ".\n" + about);
