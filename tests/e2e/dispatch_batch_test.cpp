@@ -223,6 +223,19 @@ TEST_F(BatchRun, MailSwitchHandsTheFileOverAsAMail) {
   EXPECT_EQ(ReadAll(Tmp()), Fixture("mail/single-part.rewritten"));
 }
 
+// A mail part without a transfer encoding is written straight into the
+// extraction folder (in the home folder here, which has no Desktop), and
+// that folder is opened before the decoder starts on the rest.
+TEST_F(BatchRun, MailWithAPlainPartOpensTheExtractionFolder) {
+  const std::string input = Input("mail/7bit.eml");
+  const std::string folder = root_ + "/home/parvonel/";
+  const Outcome r = Run({"--no-launch", input});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "caption: Parvonel  7bit.eml\nmessage: A file will be extracted to:␊␍" + folder +
+                       "direct.txt\nopen-folder: " + folder + "\nlaunch: " + kArchiver + " " + Tmp() + "\n");
+  EXPECT_EQ(ReadAll(folder + "direct.txt"), Fixture("mail/7bit.expected/direct.txt"));
+}
+
 // The file handed over is put in double quotes when it holds a blank and
 // no double quote: the input itself, or the temporary file when the
 // program's folder holds a blank.
