@@ -689,7 +689,7 @@ TEST_F(BatchRun, RegistrationWithSettingsThatCannotBeWritten) {
     fs::remove_all(Ini());
     if (c.read_only) {
       Write(Ini(), "[Program]\r\n");
-      fs::permissions(Ini(), fs::perms::owner_read);
+      fs::permissions(Ini(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     } else {
       fs::create_directory(Ini());
     }
