@@ -137,36 +137,12 @@ std::vector<std::string> EnvironmentWith(std::string_view name, const std::strin
   return env;
 }
 
-}  // namespace
-
-std::vector<std::string> SplitCommandLine(const std::string& command) {
-  std::vector<std::string> out;
+// The arguments of a command line from byte `i` on, appended to `out`: 2n
+// backslashes before a double quote give n backslashes and the quote
+// switches quoting; 2n+1 give n backslashes and a literal quote;
+// backslashes anywhere else are literal.
+void AppendArguments(const std::string& command, std::size_t i, std::vector<std::string>& out) {
   const std::size_t n = command.size();
-  std::size_t i = 0;
-  while (i < n && IsBlank(command[i])) ++i;
-  if (i == n) return out;
-
-  // The program path: double quotes switch quoting on and off and are
-  // dropped; backslashes are path separators and stay as they are.
-  {
-    std::string program;
-    bool quoted = false;
-    for (; i < n; ++i) {
-      const char c = command[i];
-      if (c == '"') {
-        quoted = !quoted;
-      } else if (!quoted && IsBlank(c)) {
-        break;
-      } else {
-        program.push_back(c);
-      }
-    }
-    out.push_back(program);
-  }
-
-  // The arguments: 2n backslashes before a double quote give n backslashes
-  // and the quote switches quoting; 2n+1 give n backslashes and a literal
-  // quote; backslashes anywhere else are literal.
   for (;;) {
     while (i < n && IsBlank(command[i])) ++i;
     if (i == n) break;
@@ -203,6 +179,36 @@ std::vector<std::string> SplitCommandLine(const std::string& command) {
     }
     out.push_back(arg);
   }
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(const std::string& command) {
+  std::vector<std::string> out;
+  const std::size_t n = command.size();
+  std::size_t i = 0;
+  while (i < n && IsBlank(command[i])) ++i;
+  if (i == n) return out;
+
+  // The program path: double quotes switch quoting on and off and are
+  // dropped; backslashes are path separators and stay as they are.
+  {
+    std::string program;
+    bool quoted = false;
+    for (; i < n; ++i) {
+      const char c = command[i];
+      if (c == '"') {
+        quoted = !quoted;
+      } else if (!quoted && IsBlank(c)) {
+        break;
+      } else {
+        program.push_back(c);
+      }
+    }
+    out.push_back(program);
+  }
+
+  AppendArguments(command, i, out);
   return out;
 }
 
@@ -219,7 +225,36 @@ bool PosixLauncher::StartDecoder(const LaunchRequest& request, std::string* reas
   // program no argument.
   if (!request.file.empty()) argv.push_back(request.file);
 
-  const std::string file = ResolveProgram(argv[0], program_dir_);
+  std::string file = ResolveProgram(argv[0], program_dir_);
+  if (!IsExecutableFile(file)) {
+    // A program path left unquoted may hold blanks ("/opt/my tools/dec",
+    // as a registered program is stored). As the Windows process start
+    // does, each longer run of words is then tried as the program, up to a
+    // blank, and what follows it is split into arguments.
+    const std::string& command = request.decoder_command;
+    std::size_t start = 0;
+    while (start < command.size() && IsBlank(command[start])) ++start;
+    if (start < command.size() && command[start] != '"') {
+      std::size_t end = command.find_first_of(" \t", start);  // end of the first word
+      while (end != std::string::npos) {
+        std::size_t next = end;
+        while (next < command.size() && IsBlank(command[next])) ++next;
+        if (next == command.size()) break;
+        end = command.find_first_of(" \t", next);  // the run now takes one more word
+        const std::string candidate =
+            command.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string resolved = ResolveProgram(candidate, program_dir_);
+        if (!resolved.empty() && IsExecutableFile(resolved)) {
+          std::vector<std::string> longer{candidate};
+          if (end != std::string::npos) AppendArguments(command, end, longer);
+          if (!request.file.empty()) longer.push_back(request.file);
+          argv = std::move(longer);
+          file = resolved;
+          break;
+        }
+      }
+    }
+  }
   if (file.empty()) {
     if (reason) *reason = std::strerror(ENOENT);
     return false;

@@ -222,6 +222,35 @@ TEST_F(LauncherTest, ABareNameIsLookedForInTheProgramsFolderThenAlongPath) {
   EXPECT_EQ(r->args, std::vector<std::string>{"f"});
 }
 
+// A registered program is stored without quotes, so its path may hold
+// blanks; longer runs of words are tried until one names a program.
+TEST_F(LauncherTest, AnUnquotedProgramPathWithBlanks) {
+  fs::create_directories(dir_ + "/my  tools/sub dir");
+  const std::string rec = WriteRecorder(dir_ + "/my  tools/sub dir/rec", "rec");
+  std::ofstream(dir_ + "/my") << "not a program\n";  // the first word names a plain file
+  PosixLauncher launcher(dir_ + "/own");
+  struct Case {
+    std::string command;
+    std::vector<std::string> args;
+  } cases[] = {
+      {rec, {"in put"}},
+      {rec + " -x \"two words\"", {"-x", "two words", "in put"}},
+      {"  " + rec + "\t-y", {"-y", "in put"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::string reason;
+    ASSERT_TRUE(launcher.StartDecoder({c.command + " \"in put\"", c.command, "in put", ""}, &reason))
+        << reason;
+    const std::optional<Record> r = WaitForRecord(rec);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->args, c.args);
+  }
+  std::string reason;
+  EXPECT_FALSE(launcher.StartDecoder({"", dir_ + "/my  tools/sub dir/none", "f", ""}, &reason));
+  EXPECT_FALSE(reason.empty());
+}
+
 TEST_F(LauncherTest, AnEmptyFileAddsNoArgument) {
   const std::string rec = WriteRecorder(dir_ + "/own/rec", "rec");
   PosixLauncher launcher(dir_ + "/own");
