@@ -18,6 +18,4 @@ cmake -S . -B build-asan -G Ninja -DPARVONEL_SANITIZE=ON -DPARVONEL_GUI=OFF
 cmake --build build-asan -j"$jobs" --target parvonel_unit_tests parvonel_backend_tests
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-build-asan/bin/parvonel_unit_tests --gtest_brief=1
-build-asan/bin/parvonel_backend_tests --gtest_brief=1
-echo "All tests passed."
+(cd build-asan && ctest --output-on-failure -j"$jobs")
