@@ -36,8 +36,18 @@ class LineBytes : public QTextBlockUserData {
   QString shown;
 };
 
+// Lines longer than this are shown cut, ending in "…": laying out a line of
+// megabytes (a base64 body saved without line ends) would freeze the window
+// for a minute. The memo still holds and reads back all of its bytes.
+constexpr qsizetype kLongestShownLine = 16384;
+
 QString ShowLine(const std::string& bytes) {
   QString s = QString::fromStdString(posix::DisplayLine(bytes));
+  if (s.size() > kLongestShownLine) {
+    s.truncate(kLongestShownLine);
+    if (s.back().isHighSurrogate()) s.chop(1);
+    s.append(QChar(0x2026));
+  }
   // A paragraph separator would split the line in the widget.
   s.replace(QChar(QChar::ParagraphSeparator), QChar(0x240D));
   return s;

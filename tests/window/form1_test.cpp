@@ -241,6 +241,23 @@ class Form1Test : public QObject {
     QCOMPARE(r.form.MemoText(), std::string("x\r\ny\r\n\x82\xA0"));
   }
 
+  // A line of megabytes (a base64 body saved as one line) is shown cut, so
+  // the window stays responsive, and still reads back whole.
+  void aVeryLongLineIsShownCutAndReadBackWhole() {
+    Rig r;
+    std::string longest(3 * 1024 * 1024, 'Q');
+    longest += "\x82\xA0";  // not UTF-8: the line is shown as Shift_JIS
+    r.form.MemoAppend(longest);
+    r.form.MemoSetText("short\r\n" + longest + "\r\n");
+    const QString shown = r.form.memo()->document()->findBlockByNumber(1).text();
+    QVERIFY(shown.size() < 20000);
+    QVERIFY(shown.endsWith(QChar(0x2026)));
+    QCOMPARE(r.form.MemoLine(1), longest);
+    QCOMPARE(r.form.MemoText(), "short\r\n" + longest + "\r\n");
+    r.form.MemoAppend(longest);
+    QCOMPARE(r.form.MemoLine(2), longest);
+  }
+
   void typedLinesComeBackAsUtf8OthersKeepTheirBytes() {
     Rig r;
     r.form.show();
