@@ -33,7 +33,6 @@ void MemoLoadFile(App& app, const std::string& path) {
   for (;;) {
     const std::size_t n = in->Read(buf.data(), buf.size());
     if (n == 0) break;
-    text.reserve(text.size() + n + n / 8);
     for (std::size_t i = 0; i < n; ++i) {
       const char c = buf[i];
       if (c == '\n') {
