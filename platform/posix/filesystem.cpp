@@ -99,16 +99,35 @@ std::optional<std::uint64_t> PosixFileSystem::LookUpPlainFile(const std::string&
 std::unique_ptr<InputStream> PosixFileSystem::OpenRead(const std::string& path) {
   if (HasNul(path)) FailNul("Cannot open file", path);
   int fd;
+  // Non-blocking only for the open: a pipe without a writer would otherwise
+  // keep the open waiting for ever.
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) Fail("Cannot open file", path, errno);
   // A folder opens for reading on Linux; refuse it here rather than at the
-  // first read.
+  // first read. Pipes, devices and sockets are refused too: every file the
+  // program reads is read from its start more than once, and a device such
+  // as /dev/zero never ends.
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    Fail("Cannot open file", path, err);
+  }
+  if (S_ISDIR(st.st_mode)) {
     ::close(fd);
     Fail("Cannot open file", path, EISDIR);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw PlatformError("Cannot open file " + PrintablePath(path) + ": not a plain file");
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int err = errno;
+    ::close(fd);
+    Fail("Cannot open file", path, err);
   }
   return std::make_unique<FdInput>(fd, path);
 }
