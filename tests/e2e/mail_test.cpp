@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/backend/decoder_fixtures.h"
+#include "tests/e2e/run_program.h"
 
 namespace parvonel {
 namespace {
@@ -78,18 +79,7 @@ std::string FirstLines(const std::string& text, std::size_t n) {
 class MailProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "parvonel-e2e-XXXXXX").string();
-    dir_ = mkdtemp(tmpl.data());
-    // A copy of the program with its companion files: runs in parallel
-    // must not share the temporary file beside the program.
-    fs::create_directories(dir_ + "/prog");
-    for (const char* name : {"parvonel", "parvonel.reg", "parvonel-extract", "parvonel.txt"}) {
-      const fs::path src = fs::path(PARVONEL_BIN_DIR) / name;
-      if (!fs::exists(src)) continue;
-      const fs::path dst = fs::path(dir_) / "prog" / name;
-      fs::copy_file(src, dst);
-      fs::permissions(dst, fs::status(src).permissions());
-    }
+    dir_ = parvonel::testing::MakeProgramCopy();
     // A home without a Desktop folder: the extraction folder is
     // HOME/parvonel/.
     fs::create_directories(dir_ + "/home/.config");

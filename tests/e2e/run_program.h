@@ -27,6 +27,24 @@ inline std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Makes a temporary folder holding prog/, a copy of the built program with
+// its companion files, so that runs in parallel do not share the temporary
+// file beside the program. Returns the folder's path.
+inline std::string MakeProgramCopy() {
+  namespace fs = std::filesystem;
+  std::string tmpl = (fs::temp_directory_path() / "parvonel-e2e-XXXXXX").string();
+  const std::string dir = mkdtemp(tmpl.data());
+  fs::create_directories(dir + "/prog");
+  for (const char* name : {"parvonel", "parvonel.reg", "parvonel-extract", "parvonel.txt"}) {
+    const fs::path src = fs::path(PARVONEL_BIN_DIR) / name;
+    if (!fs::exists(src)) continue;
+    const fs::path dst = fs::path(dir) / "prog" / name;
+    fs::copy_file(src, dst);
+    fs::permissions(dst, fs::status(src).permissions());
+  }
+  return dir;
+}
+
 inline RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                             const std::string& scratch) {
   const std::string out_path = scratch + "/stdout";
