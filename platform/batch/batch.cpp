@@ -2,19 +2,15 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <ostream>
 
 #include "app/app.h"
 #include "app/events.h"
 #include "app/startup.h"
 #include "app/version.h"
+#include "platform/posix/backends.h"
 #include "platform/posix/codepage.h"
-#include "platform/posix/filesystem.h"
-#include "platform/posix/launcher.h"
-#include "platform/posix/profile.h"
-#include "platform/posix/registry_file.h"
-#include "platform/posix/system.h"
-#include "platform/posix/text_rules.h"
 #include "ui/help.h"
 #include "ui/menu.h"
 
@@ -213,23 +209,17 @@ int RunBatch(const std::string& program, const std::vector<std::string>& args, s
   }
   for (; i < args.size(); ++i) system_args.push_back(args[i]);
 
-  posix::PosixSystem system(system_args);
-  std::string program_path;
+  std::unique_ptr<posix::Backends> backends;
   try {
-    program_path = system.ProgramPath();
+    backends = std::make_unique<posix::Backends>(system_args);
   } catch (const std::exception& e) {
     err << "error: " << e.what() << '\n';
     return 1;
   }
-
-  posix::PosixFileSystem fs;
-  posix::PosixProfile profile;
-  posix::FileRegistry registry(fs, posix::RegistryFilePaths(program_path));
-  posix::PosixLauncher real_launcher(posix::FolderOf(program_path));
-  posix::PosixTextRules text;
+  posix::Backends& b = *backends;
   BatchWindow window(err, raw, shift);
-  BatchLauncher launcher(real_launcher, err, launch, window);
-  Platform platform{window, fs, profile, registry, launcher, system, text};
+  BatchLauncher launcher(b.launcher, err, launch, window);
+  Platform platform{window, b.fs, b.profile, b.registry, launcher, b.system, b.text};
   App app(platform);
 
   ShowInitialLines(app);

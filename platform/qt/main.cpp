@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,7 @@
 #include "app/events.h"
 #include "app/startup.h"
 #include "platform/batch/batch.h"
-#include "platform/posix/filesystem.h"
-#include "platform/posix/launcher.h"
-#include "platform/posix/profile.h"
-#include "platform/posix/registry_file.h"
-#include "platform/posix/system.h"
-#include "platform/posix/text_rules.h"
+#include "platform/posix/backends.h"
 #include "platform/qt/form1.h"
 
 using namespace parvonel;
@@ -32,22 +28,16 @@ int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
   // QApplication has taken out the options meant for Qt itself; what is
   // left is the program's own command line, as the system's bytes.
-  posix::PosixSystem system(std::vector<std::string>(argv, argv + argc));
-  std::string program_path;
+  std::unique_ptr<posix::Backends> backends;
   try {
-    program_path = system.ProgramPath();
+    backends = std::make_unique<posix::Backends>(std::vector<std::string>(argv, argv + argc));
   } catch (const std::exception& e) {
     std::cerr << "parvonel: " << e.what() << '\n';
     return 1;
   }
-
-  posix::PosixFileSystem fs;
-  posix::PosixProfile profile;
-  posix::FileRegistry registry(fs, posix::RegistryFilePaths(program_path));
-  posix::PosixLauncher launcher(posix::FolderOf(program_path));
-  posix::PosixTextRules text;
+  posix::Backends& b = *backends;
   qt::Form1 form;
-  Platform platform{form, fs, profile, registry, launcher, system, text};
+  Platform platform{form, b.fs, b.profile, b.registry, b.launcher, b.system, b.text};
   App app(platform);
   form.Attach(&app);
 
