@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace parvonel {
 
@@ -28,6 +29,10 @@ void LowerAnsiInPlace(std::string& s);
 
 // True when `s` begins with `prefix` (byte comparison).
 bool StartsWith(std::string_view s, std::string_view prefix);
+
+// `text` cut at every CR LF; a CR LF at the end gives a last, empty piece.
+// "" gives one empty piece.
+std::vector<std::string> SplitAtCrLf(std::string_view text);
 
 // Decimal text of a 32-bit integer, as the debug messages show it.
 std::string IntToStr(long long value);

@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "app/events.h"
 #include "app/startup.h"
+#include "app/text.h"
 #include "app/version.h"
 #include "platform/posix/backends.h"
 #include "platform/posix/codepage.h"
@@ -66,17 +67,7 @@ std::string BatchWindow::MemoLine(int n) {
 }
 
 void BatchWindow::MemoSetText(const std::string& text) {
-  blocks_.clear();
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) {
-      blocks_.push_back(text.substr(start));
-      break;
-    }
-    blocks_.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
+  blocks_ = SplitAtCrLf(text);
 }
 
 std::string BatchWindow::MemoText() {

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "app/text.h"
 #include "app/events.h"
 #include "app/startup.h"
 #include "platform/posix/codepage.h"
@@ -270,17 +271,7 @@ void Form1::MemoSetReadOnly(bool read_only) { memo_->setReadOnly(read_only); }
 bool Form1::MemoReadOnly() { return memo_->isReadOnly(); }
 
 void Form1::MemoSetText(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
+  const std::vector<std::string> lines = SplitAtCrLf(text);
   QStringList shown;
   shown.reserve(static_cast<qsizetype>(lines.size()));
   for (const std::string& line : lines) shown.push_back(ShowLine(line));
