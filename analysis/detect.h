@@ -1,7 +1,7 @@
 // Encoding detection of a text input.
 #pragma once
 
-#include "app/app.h"
+#include "state/app.h"
 
 namespace parvonel {
 

@@ -1,7 +1,7 @@
 // The byte scan of an input and the raw preview of Unix or Mac text.
 #pragma once
 
-#include "app/app.h"
+#include "state/app.h"
 
 namespace parvonel {
 

@@ -4,7 +4,7 @@
 
 #include "analysis/detect.h"
 #include "analysis/scan.h"
-#include "app/text.h"
+#include "base/text.h"
 #include "decoders/choice.h"
 #include "decoders/discovery.h"
 #include "envelope/decode_as.h"
@@ -64,7 +64,7 @@ void ProcessFile(App& app) {
   w.MemoClear();
 
   if (rs.MailMode) {
-    rs.InFile.Reset(app.pf.fs, rs.TargetFile);
+    rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile);
     PreviewLines(app);
     rs.InFile.Close();
     DecodeAs(app, code::kMail);
@@ -74,7 +74,7 @@ void ProcessFile(App& app) {
     if (rs.UnixMacText || rs.IsBinary) {
       DecodeAs(app, code::kUnixMacText);
     } else {
-      rs.InFile.Reset(app.pf.fs, rs.TargetFile);
+      rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile);
       PreviewLines(app);
       // Detection rewinds InFile itself and needs it open.
       DetermineEncoding(app);

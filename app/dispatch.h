@@ -1,7 +1,7 @@
 // The dispatch: one file through the whole program.
 #pragma once
 
-#include "app/app.h"
+#include "state/app.h"
 
 namespace parvonel {
 

@@ -3,7 +3,7 @@
 #include <exception>
 #include <new>
 
-#include "app/text.h"
+#include "base/text.h"
 
 namespace parvonel {
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "app/app.h"
+#include "state/app.h"
 
 namespace parvonel {
 

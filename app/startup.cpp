@@ -1,9 +1,9 @@
 #include "app/startup.h"
 
 #include "app/dispatch.h"
-#include "app/settings.h"
-#include "app/text.h"
-#include "app/texts.h"
+#include "base/settings.h"
+#include "base/text.h"
+#include "base/texts.h"
 #include "ui/help.h"
 
 namespace parvonel {

@@ -3,8 +3,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "app/texts.h"
-#include "platform/error.h"
+#include "base/texts.h"
+#include "base/error.h"
 
 namespace parvonel {
 

@@ -1,7 +1,7 @@
 // Choosing the decoders, and registering the user's own.
 #pragma once
 
-#include "app/app.h"
+#include "state/app.h"
 
 namespace parvonel {
 

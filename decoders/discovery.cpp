@@ -1,6 +1,6 @@
 #include "decoders/discovery.h"
 
-#include "app/text.h"
+#include "base/text.h"
 #include "decoders/registry_reader.h"
 
 namespace parvonel {

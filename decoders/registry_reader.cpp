@@ -1,6 +1,6 @@
 #include "decoders/registry_reader.h"
 
-#include "platform/error.h"
+#include "base/error.h"
 
 namespace parvonel {
 

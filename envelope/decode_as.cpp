@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/text.h"
+#include "base/text.h"
 #include "mail/convert.h"
 
 namespace parvonel {
@@ -46,7 +46,7 @@ void WriteTemporaryFile(App& app, const std::string& file_name) {
   const std::int32_t c = rs.EncodingCode;
   const std::string boundary_line = "--" + std::string(kBoundary);
 
-  tmp.Rewrite(app.pf.fs, app.TempPath());
+  tmp.Rewrite(app.pf.fs.Create(app.TempPath()), app.TempPath());
   if (c == code::kBase64 || c == code::kQuotedPrintable) {
     tmp.WriteLine("Content-Type: multipart/mixed;\tboundary=\"" + std::string(kBoundary) + "\"");
     tmp.WriteLine("");
@@ -63,7 +63,7 @@ void WriteTemporaryFile(App& app, const std::string& file_name) {
     tmp.WriteLine("(This file must be converted with BinHex 4.0)");
   }
 
-  rs.InFile.Reset(app.pf.fs, rs.TargetFile);
+  rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile);
   if (IsBareBody(c)) {
     std::string line;
     while (!rs.InFile.Eof()) {
@@ -85,7 +85,7 @@ void WriteTemporaryFile(App& app, const std::string& file_name) {
   if (c == code::kMail) {
     rs.CanLaunch = false;
     rs.OpenFolder = false;
-    rs.InFile.Reset(app.pf.fs, rs.TargetFile);
+    rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile);
     rs.HeaderDone = false;
     ConvertMail(app);
     if (rs.OpenFolder) app.pf.launcher.OpenFolder(rs.ExtractDir);
@@ -103,7 +103,7 @@ void ListTemporaryFile(App& app) {
   Window& w = app.pf.window;
   w.MemoAppend(std::string());
   TextFile listing;
-  listing.Reset(app.pf.fs, app.TempPath());
+  listing.Reset(app.pf.fs.OpenRead(app.TempPath()), app.TempPath());
   std::string line;
   while (!listing.Eof()) {
     listing.ReadLine(line);

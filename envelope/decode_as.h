@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "app/app.h"
+#include "state/app.h"
 
 namespace parvonel {
 

@@ -1,6 +1,6 @@
 #include "mail/convert.h"
 
-#include "app/text.h"
+#include "base/text.h"
 #include "mail/mail_converter.h"
 
 namespace parvonel {

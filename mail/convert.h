@@ -1,7 +1,7 @@
 // Rewriting a whole mail for the decoder.
 #pragma once
 
-#include "app/app.h"
+#include "state/app.h"
 
 namespace parvonel {
 

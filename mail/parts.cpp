@@ -1,8 +1,8 @@
 // The part loop of the mail conversion and the end of a run.
-#include "app/text.h"
+#include "base/text.h"
 #include "mail/japanese.h"
 #include "mail/mail_converter.h"
-#include "platform/error.h"
+#include "base/error.h"
 
 namespace parvonel::mail {
 
@@ -104,7 +104,7 @@ void MailConverter::OpenExtractFile() {
   const std::string path = dir + name;
   if (!app_.pf.fs.FolderExists(dir)) app_.pf.fs.CreateFolder(dir);
   app_.pf.window.ShowMessage("A file will be extracted to:\n\r" + path);
-  rs_.PartFile.Rewrite(app_.pf.fs, path);
+  rs_.PartFile.Rewrite(app_.pf.fs.Create(path), path);
 }
 
 // A part with a transfer encoding goes to the decoder with its header

@@ -8,25 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "base/stream.h"
+
 namespace parvonel {
-
-// A file opened for reading. Read() fills at most `n` bytes and returns how
-// many it gave; 0 means the end of the file. A read failure throws.
-class InputStream {
- public:
-  virtual ~InputStream() = default;
-  virtual std::size_t Read(char* buf, std::size_t n) = 0;
-};
-
-// A file opened for writing, created empty. Write() takes all bytes or
-// throws; Close() flushes and throws when that fails. Destroying an output
-// stream without Close() closes it quietly.
-class OutputStream {
- public:
-  virtual ~OutputStream() = default;
-  virtual void Write(const char* data, std::size_t n) = 0;
-  virtual void Close() = 0;
-};
 
 class FileSystem {
  public:

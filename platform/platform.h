@@ -3,7 +3,7 @@
 // recording fake (tests/fake/fake_platform.h).
 #pragma once
 
-#include "platform/error.h"
+#include "base/error.h"
 #include "platform/filesystem.h"
 #include "platform/launcher.h"
 #include "platform/profile.h"

@@ -1,6 +1,6 @@
 #include "ui/help.h"
 
-#include "app/texts.h"
+#include "base/texts.h"
 
 namespace parvonel {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "app/text.h"
-#include "app/texts.h"
-#include "app/version.h"
+#include "base/text.h"
+#include "base/texts.h"
+#include "base/version.h"
 #include "decoders/choice.h"
 #include "envelope/decode_as.h"
 #include "ui/help.h"

@@ -1,7 +1,7 @@
 // The menu commands other than Help.
 #pragma once
 
-#include "app/app.h"
+#include "state/app.h"
 
 namespace parvonel {
 

@@ -5,11 +5,11 @@
 #include <memory>
 #include <ostream>
 
-#include "app/app.h"
+#include "state/app.h"
 #include "app/events.h"
 #include "app/startup.h"
-#include "app/text.h"
-#include "app/version.h"
+#include "base/text.h"
+#include "base/version.h"
 #include "platform/posix/backends.h"
 #include "platform/posix/codepage.h"
 #include "ui/help.h"

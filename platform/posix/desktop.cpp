@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string_view>
 
-#include "platform/error.h"
+#include "base/error.h"
 
 namespace parvonel::posix {
 

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <optional>
 
-#include "app/settings.h"
-#include "platform/error.h"
+#include "base/settings.h"
+#include "base/error.h"
 
 namespace parvonel::posix {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "decoders/regfile.h"
+#include "platform/posix/regfile.h"
 #include "platform/filesystem.h"
 #include "platform/registry.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/error.h"
+#include "base/error.h"
 #include "platform/posix/desktop.h"
 
 namespace parvonel::posix {

@@ -1,6 +1,6 @@
 #include "platform/posix/text_rules.h"
 
-#include "app/paths.h"
+#include "base/paths.h"
 #include "platform/posix/codepage.h"
 
 namespace parvonel::posix {

@@ -17,7 +17,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "app/text.h"
+#include "base/text.h"
 #include "app/events.h"
 #include "app/startup.h"
 #include "platform/posix/codepage.h"

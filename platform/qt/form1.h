@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "app/app.h"
+#include "state/app.h"
 #include "platform/window.h"
 
 class QAction;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "state/app.h"
 #include "app/events.h"
 #include "app/startup.h"
 #include "platform/batch/batch.h"

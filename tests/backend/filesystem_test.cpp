@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/error.h"
+#include "base/error.h"
 #include "platform/posix/filesystem.h"
 #include "tests/backend/temp_dir.h"
 

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/error.h"
+#include "base/error.h"
 #include "platform/posix/profile.h"
 #include "tests/backend/temp_dir.h"
 

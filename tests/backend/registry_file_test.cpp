@@ -13,7 +13,7 @@
 #include <string>
 
 #include "decoders/discovery.h"
-#include "platform/error.h"
+#include "base/error.h"
 #include "platform/posix/registry_file.h"
 #include "tests/fake/fake_platform.h"
 

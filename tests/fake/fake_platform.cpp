@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/paths.h"
-#include "app/settings.h"
-#include "app/text.h"
-#include "app/textfile.h"
+#include "base/paths.h"
+#include "base/settings.h"
+#include "base/text.h"
+#include "base/textfile.h"
 
 namespace parvonel::fake {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "app/textfile.h"
+#include "base/textfile.h"
 #include "envelope/decode_as.h"
-#include "platform/error.h"
+#include "base/error.h"
 #include "tests/fake/fake_platform.h"
 #include "tests/unit/dispatch_support.h"
 

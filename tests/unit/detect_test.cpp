@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "analysis/detect.h"
-#include "app/textfile.h"
-#include "platform/error.h"
+#include "base/textfile.h"
+#include "base/error.h"
 #include "tests/fake/fake_platform.h"
 
 namespace parvonel {
@@ -39,7 +39,7 @@ void Prepare(fake::FakePlatform& f, const std::string& content) {
   std::vector<std::string> lines = SplitTextLines(content);
   if (lines.size() > 15) lines.resize(15);
   f.window.memo = lines;
-  rs.InFile.Reset(f.fs, kTarget);
+  rs.InFile.Reset(f.fs.OpenRead(kTarget), kTarget);
 }
 
 const std::string kB64 = std::string(76, 'Q');  // a full base64 line, not starting with M or h

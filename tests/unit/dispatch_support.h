@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "state/app.h"
 #include "app/events.h"
-#include "platform/error.h"
+#include "base/error.h"
 #include "tests/fake/fake_platform.h"
 
 namespace parvonel::testing {

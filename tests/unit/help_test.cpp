@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/events.h"
-#include "app/texts.h"
+#include "base/texts.h"
 #include "tests/fake/fake_platform.h"
 #include "ui/help.h"
 

@@ -39,8 +39,8 @@ struct Mail {
   std::string Convert(const std::string& text, bool inner = false) {
     RunState& rs = f.app->rs;
     f.fs.files[kIn] = text;
-    rs.InFile.Reset(f.fs, kIn);
-    rs.TmpFile.Rewrite(f.fs, tmp);
+    rs.InFile.Reset(f.fs.OpenRead(kIn), kIn);
+    rs.TmpFile.Rewrite(f.fs.Create(tmp), tmp);
     rs.HeaderDone = inner;
     rs.CanLaunch = false;
     rs.OpenFolder = false;

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/texts.h"
-#include "app/version.h"
+#include "base/texts.h"
+#include "base/version.h"
 #include "tests/fake/fake_platform.h"
 #include "tests/unit/dispatch_support.h"
 #include "ui/menu.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "decoders/registry_reader.h"
-#include "platform/error.h"
+#include "base/error.h"
 #include "tests/fake/fake_platform.h"
 
 namespace parvonel {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "analysis/scan.h"
-#include "platform/error.h"
+#include "base/error.h"
 #include "tests/fake/fake_platform.h"
 
 namespace parvonel {

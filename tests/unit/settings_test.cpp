@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "app/startup.h"
 #include "app/events.h"
 #include "tests/fake/fake_platform.h"

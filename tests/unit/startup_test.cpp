@@ -5,7 +5,7 @@
 
 #include "app/events.h"
 #include "app/startup.h"
-#include "app/texts.h"
+#include "base/texts.h"
 #include "tests/fake/fake_platform.h"
 
 namespace parvonel {

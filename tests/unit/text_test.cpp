@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/events.h"
-#include "app/text.h"
-#include "app/textfile.h"
+#include "base/text.h"
+#include "base/textfile.h"
 #include "tests/fake/fake_platform.h"
 
 namespace parvonel {
@@ -78,7 +78,7 @@ TEST(TextFileReader, TenMegabyteLine) {
 TEST(TextFileWriter, EveryLineEndsWithCrLfAndLongLinesSurvive) {
   fake::FakePlatform f;
   TextFile out;
-  out.Rewrite(f.fs, "/tmp/out");
+  out.Rewrite(f.fs.Create("/tmp/out"), "/tmp/out");
   out.WriteLine("one");
   out.WriteLine("");
   const std::string big(200000, 'b');
@@ -93,7 +93,7 @@ TEST(TextFileReader, ReadErrorPassesThrough) {
   f.fs.files["/in"] = std::string(100000, 'a');
   f.fs.fail_read_after["/in"] = 70000;
   TextFile in;
-  in.Reset(f.fs, "/in");
+  in.Reset(f.fs.OpenRead("/in"), "/in");
   std::string line;
   EXPECT_THROW(in.ReadLine(line), PlatformError);
 }
@@ -112,8 +112,8 @@ TEST(EventBoundary, AnErrorClosesOpenTextFiles) {
   fake::FakePlatform f;
   f.fs.files["/in"] = "x\r\n";
   RunEvent(*f.app, [&] {
-    f.app->rs.InFile.Reset(f.fs, "/in");
-    f.app->rs.TmpFile.Rewrite(f.fs, "/tmp/t");
+    f.app->rs.InFile.Reset(f.fs.OpenRead("/in"), "/in");
+    f.app->rs.TmpFile.Rewrite(f.fs.Create("/tmp/t"), "/tmp/t");
     f.app->rs.TmpFile.WriteLine("kept");
     throw PlatformError("boom");
   });

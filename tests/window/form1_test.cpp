@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "state/app.h"
 #include "app/startup.h"
-#include "app/texts.h"
+#include "base/texts.h"
 #include "platform/qt/form1.h"
 #include "tests/fake/fake_platform.h"
 

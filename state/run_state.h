@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/textfile.h"
+#include "base/textfile.h"
 
 namespace parvonel {
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/filesystem.h"
+#include "base/stream.h"
 
 namespace parvonel {
 
@@ -27,11 +27,13 @@ class TextFile {
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
-  // Opens `path` for reading from its first line (closing whatever was
-  // open). Throws PlatformError when the file cannot be opened.
-  void Reset(FileSystem& fs, const std::string& path);
-  // Creates or empties `path` for writing (closing whatever was open).
-  void Rewrite(FileSystem& fs, const std::string& path);
+  // Reads the file `path`, opened as `in`, from its first line (closing
+  // whatever was open). The caller opens it (FileSystem::OpenRead), which
+  // throws PlatformError when it cannot.
+  void Reset(std::unique_ptr<InputStream> in, const std::string& path);
+  // Writes the file `path`, created or emptied as `out` (closing whatever
+  // was open).
+  void Rewrite(std::unique_ptr<OutputStream> out, const std::string& path);
   // Reads from an already opened stream (tests and in-memory use).
   void ResetFrom(std::unique_ptr<InputStream> in);
 

@@ -1,9 +1,9 @@
-#include "decoders/regfile.h"
+#include "platform/posix/regfile.h"
 
 #include <cstdint>
 
-#include "app/text.h"
-#include "platform/error.h"
+#include "base/text.h"
+#include "base/error.h"
 
 namespace parvonel::regfile {
 

@@ -2,7 +2,7 @@
 // routine takes the App; tests build one over the recording fake.
 #pragma once
 
-#include "app/run_state.h"
+#include "state/run_state.h"
 #include "platform/platform.h"
 
 namespace parvonel {

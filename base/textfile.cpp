@@ -1,4 +1,4 @@
-#include "app/textfile.h"
+#include "base/textfile.h"
 
 #include <cstring>
 
@@ -37,9 +37,8 @@ TextFile::~TextFile() {
   out_.reset();
 }
 
-void TextFile::Reset(FileSystem& fs, const std::string& path) {
+void TextFile::Reset(std::unique_ptr<InputStream> in, const std::string& path) {
   Close();
-  auto in = fs.OpenRead(path);
   path_ = path;
   ResetFrom(std::move(in));
 }
@@ -54,9 +53,9 @@ void TextFile::ResetFrom(std::unique_ptr<InputStream> in) {
   skip_lf_ = false;
 }
 
-void TextFile::Rewrite(FileSystem& fs, const std::string& path) {
+void TextFile::Rewrite(std::unique_ptr<OutputStream> out, const std::string& path) {
   Close();
-  out_ = fs.Create(path);
+  out_ = std::move(out);
   path_ = path;
   buf_.clear();
   buf_.reserve(kBufferSize);

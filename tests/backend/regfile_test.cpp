@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "decoders/regfile.h"
-#include "platform/error.h"
+#include "platform/posix/regfile.h"
+#include "base/error.h"
 
 namespace parvonel {
 namespace {

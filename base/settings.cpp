@@ -1,8 +1,8 @@
-#include "app/settings.h"
+#include "base/settings.h"
 
 #include <vector>
 
-#include "app/text.h"
+#include "base/text.h"
 
 namespace parvonel {
 
