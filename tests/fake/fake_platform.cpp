@@ -62,7 +62,7 @@ std::unique_ptr<InputStream> FakeFileSystem::OpenRead(const std::string& path) {
 }
 
 std::unique_ptr<OutputStream> FakeFileSystem::Create(const std::string& path) {
-  if (unwritable.count(path)) throw PlatformError("Permission denied: " + path);
+  if (unwritable.count(path)) throw PlatformError("Cannot create file " + path + ": Permission denied");
   written_files.push_back(path);
   std::string& target = files[path];
   target.clear();
