@@ -60,4 +60,6 @@ case ":$PATH:" in
   *":$prefix/bin:"*) ;;
   *) echo "Note: $prefix/bin is not on PATH; start the program as $prefix/opt/parvonel/parvonel." >&2 ;;
 esac
-echo "Parvonel is installed in $prefix/opt/parvonel; remove it with $0 --uninstall${prefix:+ --prefix $prefix}."
+how="$0 --uninstall"
+[ "$prefix" = "$HOME/.local" ] || how="$how --prefix $prefix"
+echo "Parvonel is installed in $prefix/opt/parvonel; $how removes it."

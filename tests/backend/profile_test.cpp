@@ -75,7 +75,7 @@ TEST(PosixProfile, FailureIsUnableToWrite) {
                 profile.WriteString(ro, "Program", "ShiftProg", "x");
                 return "a read-only file was written";
               } catch (const PlatformError& e) {
-                return e.what() == "Unable to write to " + ro ? "" : e.what();
+                return e.what() == "Unable to write to " + ro + ": Permission denied" ? "" : e.what();
               }
             }),
             "");
