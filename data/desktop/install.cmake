@@ -26,7 +26,8 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/end.cmake.in ${_stage}/end.cmake @ONLY)
 install(SCRIPT ${_stage}/begin.cmake)
 
 # Every program part beside the executable: the executables and the
-# libraries it loads, from any folder but tests/.
+# libraries it loads, from any folder but those of tests, fuzzers and
+# benchmarks.
 function(parvonel_program_targets dir out)
   set(found)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
@@ -38,7 +39,7 @@ function(parvonel_program_targets dir out)
   endforeach()
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   foreach(sub ${subdirs})
-    if(NOT sub MATCHES "/tests$")
+    if(NOT sub MATCHES "/(tests|fuzz|bench)$")
       parvonel_program_targets(${sub} more)
       list(APPEND found ${more})
     endif()

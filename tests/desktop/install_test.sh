@@ -22,11 +22,23 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export HOME=$tmp/home
 export XDG_DATA_HOME=$HOME/.local/share XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$tmp/cache
-export XDG_DATA_DIRS=/usr/share XDG_CONFIG_DIRS=/etc/xdg XDG_RUNTIME_DIR=$tmp/run
+export XDG_DATA_DIRS=$tmp/system:/usr/share XDG_CONFIG_DIRS=/etc/xdg XDG_RUNTIME_DIR=$tmp/run
 export QT_QPA_PLATFORM=offscreen
 unset XDG_CURRENT_DESKTOP DESKTOP_SESSION DISPLAY WAYLAND_DISPLAY DESTDIR
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$tmp/system/applications" "$XDG_CONFIG_HOME"
 chmod 700 "$XDG_RUNTIME_DIR"
+# Another program that the user chose for uuencoded files: the install
+# must leave that choice alone, and the uninstall the user's list as it was.
+cat >"$tmp/system/applications/other.desktop" <<'ENTRY'
+[Desktop Entry]
+Type=Application
+Name=Other
+Exec=true %f
+MimeType=text/x-uuencode;
+ENTRY
+printf '[Default Applications]\ntext/x-uuencode=other.desktop\n\n[Added Associations]\nimage/png=other.desktop;\n' \
+  >"$XDG_CONFIG_HOME/mimeapps.list"
+cp "$XDG_CONFIG_HOME/mimeapps.list" "$tmp/mimeapps.before"
 
 bash "$src/scripts/install.sh" --build-dir "$build" >"$tmp/install.log" 2>&1 ||
   { cat "$tmp/install.log" >&2; fail "install.sh failed"; }
@@ -59,7 +71,8 @@ check_default() {  # TYPE ENTRY
   grep -q "^Default application for .*$1.*: $2\$" <<<"$got" || fail "gio names no $2 for $1: $got"
 }
 check_default message/rfc822 parvonel-mail.desktop
-check_default text/x-uuencode parvonel.desktop
+check_default text/x-uuencode other.desktop
+[[ "$(gio mime text/x-uuencode)" == *parvonel.desktop* ]] || fail "uuencoded files do not offer Parvonel"
 check_default application/mac-binhex40 parvonel.desktop
 check_default text/x-base64 parvonel.desktop
 work=$HOME/saved
@@ -116,10 +129,10 @@ done <"$tmp/record"
 rm "$prog/parvonel.ini"
 rmdir "$prog"
 [ -z "$(xdg-mime query default message/rfc822)" ] || fail "message/rfc822 still has a default"
-[ ! -e "$XDG_CONFIG_HOME/mimeapps.list" ] || fail "mimeapps.list is left"
+cmp -s "$XDG_CONFIG_HOME/mimeapps.list" "$tmp/mimeapps.before" || fail "the uninstall changed mimeapps.list"
 left=$(cd "$HOME" && find . -path ./saved -prune -o -path ./parvonel -prune -o -print | sort | tr '\n' ' ')
 # What is left of the home folder: only the folders that the uninstall
 # could not remove because they were not empty.
 echo "left in the home folder: $left"
-[ "$left" = ". ./.local ./.local/opt " ] || fail "the uninstall left $left"
+[ "$left" = ". ./.config ./.config/mimeapps.list ./.local ./.local/opt " ] || fail "the uninstall left $left"
 echo "PASS"
