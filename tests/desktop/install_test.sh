@@ -52,7 +52,7 @@ record=$prog/installed-files
 # parts loaded at run time included; tests and run-time files are not.
 for f in "$build"/bin/*; do
   name=${f##*/}
-  case "$name" in *_test | *_tests | parvonel.ini | parvonel.tmp) continue ;; esac
+  case "$name" in *_test | *_tests | *_bench | parvonel.ini | parvonel.tmp) continue ;; esac
   [ -e "$prog/$name" ] || fail "$name is beside the built program but not installed"
 done
 [ "$(readlink -f "$HOME/.local/bin/parvonel")" = "$prog/parvonel" ] || fail "bin/parvonel does not lead to the program"

@@ -38,7 +38,7 @@ chmod 700 "$XDG_RUNTIME_DIR"
 prog=$tmp/prog
 mkdir -p "$prog"
 for f in "$build"/bin/*; do
-  case "${f##*/}" in *_test | *_tests | parvonel.ini | parvonel.tmp) continue ;; esac
+  case "${f##*/}" in *_test | *_tests | *_bench | parvonel.ini | parvonel.tmp) continue ;; esac
   cp -p "$f" "$prog/"
 done
 printf '[Program]\r\nAutoClose=0\r\n' >"$prog/parvonel.ini"
