@@ -19,7 +19,13 @@ for tool in desktop-file-validate update-desktop-database update-mime-database x
 done
 
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+prog=$tmp/home/.local/opt/parvonel
+cleanup() {
+  # A window the test opened and a failure left open.
+  for pid in $(pgrep -f "^$prog/parvonel" || true); do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
 export HOME=$tmp/home
 export XDG_DATA_HOME=$HOME/.local/share XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$tmp/cache
 export XDG_DATA_DIRS=$tmp/system:/usr/share XDG_CONFIG_DIRS=/etc/xdg XDG_RUNTIME_DIR=$tmp/run
@@ -43,7 +49,6 @@ cp "$XDG_CONFIG_HOME/mimeapps.list" "$tmp/mimeapps.before"
 bash "$src/scripts/install.sh" --build-dir "$build" >"$tmp/install.log" 2>&1 ||
   { cat "$tmp/install.log" >&2; fail "install.sh failed"; }
 
-prog=$HOME/.local/opt/parvonel
 apps=$XDG_DATA_HOME/applications
 record=$prog/installed-files
 [ -f "$record" ] || fail "no record of the install"
