@@ -1,0 +1,14 @@
+// The window's entry point, built into the plugin parvonel-window.so that
+// the program loads when it is started without --batch. Kept apart from
+// the program so that batch mode loads no Qt.
+#pragma once
+
+// The name the program looks the entry point up by.
+#define PARVONEL_WINDOW_ENTRY "parvonel_window_main"
+
+extern "C" {
+// Runs the window over the program's command line (`argv[0]` the program
+// as started) until it closes; returns the exit status.
+int parvonel_window_main(int argc, char** argv);
+using ParvonelWindowMain = int (*)(int argc, char** argv);
+}
