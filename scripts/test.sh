@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything (the window included) and
-# runs the whole test suite; then builds everything but the window again
-# with AddressSanitizer and UndefinedBehaviorSanitizer and runs all of its
-# tests (unit, backend, end-to-end).
+# Installs what is missing, checks that includes follow the layers of
+# ARCHITECTURE.md, builds everything (the window included) and runs the
+# whole test suite; then builds everything but the window again with
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs all of its tests
+# (unit, backend, end-to-end).
 # Exits non-zero on any failure.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -10,6 +11,9 @@ cd "$root"
 jobs="${PARVONEL_JOBS:-2}"
 
 bash scripts/setup.sh
+
+# The layers of ARCHITECTURE.md: no include goes the wrong way.
+python3 scripts/check-layers.py
 
 cmake -S . -B build -G Ninja -DPARVONEL_GUI=ON
 cmake --build build -j"$jobs"

@@ -1,6 +1,6 @@
 // The window: QApplication, the Linux backends and Form1, run from the
 // program through the plugin's one exported function.
-#include "platform/qt/window_main.h"
+#include "platform/batch/window_plugin.h"
 
 #include <QApplication>
 

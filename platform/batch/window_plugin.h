@@ -1,6 +1,7 @@
-// The window's entry point, built into the plugin parvonel-window.so that
-// the program loads when it is started without --batch. Kept apart from
-// the program so that batch mode loads no Qt.
+// What the program expects of its window plugin, parvonel-window.so beside
+// it: one C entry point, looked up by name when the program is started
+// without --batch. The window lives apart from the program so that batch
+// mode loads no Qt; platform/qt builds the plugin.
 #pragma once
 
 // The name the program looks the entry point up by.

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/batch/batch.h"
+#include "platform/batch/window_plugin.h"
 #include "platform/posix/system.h"
-#include "platform/qt/window_main.h"
 
 using namespace parvonel;
 
