@@ -4,8 +4,10 @@
 // and peak memory of each and their ratio. A benchmark, not a test: it
 // always exits 0 once it has run.
 //
-//   parvonel_startup_bench [RUNS]   (default 11; the program and its help
-//                                    text are taken from the build's bin/)
+//   parvonel_startup_bench [RUNS [PROGRAM]]
+//
+// RUNS defaults to 11; PROGRAM to the build's bin/parvonel. The help text
+// is the one in PROGRAM's folder.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -24,6 +26,7 @@ namespace {
 
 struct Sample {
   double ms;
+  double cpu_ms;  // user and system time: less at the mercy of the load
   long max_rss_kb;
 };
 
@@ -48,7 +51,10 @@ Sample Run(const std::vector<std::string>& args) {
   }
   const auto end = std::chrono::steady_clock::now();
   posix_spawn_file_actions_destroy(&actions);
-  return {std::chrono::duration<double, std::milli>(end - start).count(), usage.ru_maxrss};
+  const double cpu_ms = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                        (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+  return {std::chrono::duration<double, std::milli>(end - start).count(), cpu_ms,
+          usage.ru_maxrss};
 }
 
 template <typename T>
@@ -61,25 +67,30 @@ T Median(std::vector<T> v) {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
-  const std::string bin = PARVONEL_BIN_DIR;
-  const std::vector<std::string> program{bin + "/parvonel", "--batch", "--no-launch"};
-  const std::vector<std::string> cat{"cat", bin + "/parvonel.txt"};
+  const std::string path = argc > 2 ? argv[2] : std::string(PARVONEL_BIN_DIR) + "/parvonel";
+  const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+  const std::vector<std::string> program{path, "--batch", "--no-launch"};
+  const std::vector<std::string> cat{"cat", folder + "parvonel.txt"};
   Run(program);  // warm the page cache for both
   Run(cat);
-  std::vector<double> program_ms, cat_ms;
+  std::vector<double> program_ms, cat_ms, program_cpu, cat_cpu;
   std::vector<long> program_kb, cat_kb;
   for (int i = 0; i < runs; ++i) {
     const Sample p = Run(program);
     const Sample c = Run(cat);
     program_ms.push_back(p.ms);
     program_kb.push_back(p.max_rss_kb);
+    program_cpu.push_back(p.cpu_ms);
+    cat_cpu.push_back(c.cpu_ms);
     cat_ms.push_back(c.ms);
     cat_kb.push_back(c.max_rss_kb);
   }
   const double p = Median(program_ms), c = Median(cat_ms);
   std::printf("runs (paired)       %d\n", runs);
-  std::printf("parvonel --batch    median %.2f ms, peak %ld KiB\n", p, Median(program_kb));
-  std::printf("cat parvonel.txt    median %.2f ms, peak %ld KiB\n", c, Median(cat_kb));
+  std::printf("parvonel --batch    median %.2f ms (cpu %.2f ms), peak %ld KiB\n", p,
+              Median(program_cpu), Median(program_kb));
+  std::printf("cat parvonel.txt    median %.2f ms (cpu %.2f ms), peak %ld KiB\n", c,
+              Median(cat_cpu), Median(cat_kb));
   std::printf("ratio               %.2f\n", p / c);
   return 0;
 }
