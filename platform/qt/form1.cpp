@@ -142,8 +142,8 @@ void Form1::BuildMenus(QMenuBar* bar) {
   // Each menu opens on its first item, so the bar keeps the table's order.
   std::map<MenuPlace, QMenu*> menus;
   for (const Command& command : Commands()) {
-    QWidget* target = bar;
     if (command.place == MenuPlace::kNone) continue;
+    QWidget* target = bar;
     if (const MenuHeading* heading = FindMenuHeading(command.place)) {
       QMenu*& menu = menus[command.place];
       if (!menu) {
