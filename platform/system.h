@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+#include "base/textfile.h"
+
 namespace parvonel {
 
 class System {
@@ -47,6 +49,11 @@ class TextRules {
   // including its last "\", "/" or ":" dropped, without taking the second
   // byte of a double-byte character for one on a Shift_JIS system.
   virtual std::string LastNameComponent(const std::string& name) = 0;
+  // Which bytes end a line of a file read as lines. Linux: CR, CR LF and a
+  // lone LF, so a text saved on Linux reads as lines and only a bare CR
+  // (old Mac text) makes a file "Unix or Mac text". Windows: CR and CR LF;
+  // a lone LF stays in the line and makes the file "Unix or Mac text".
+  virtual LineEnds TextLineEnds() = 0;
   // The folder separator: "/" on Linux, "\" on Windows.
   virtual char Separator() = 0;
   // `path` with its extension (from the last "." of the file-name part)

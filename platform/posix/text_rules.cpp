@@ -29,6 +29,9 @@ std::string PosixTextRules::LastNameComponent(const std::string& name) {
   return TextAfterLastOf(name, "\\/:");
 }
 
+// LF is the line end of texts saved on Linux.
+LineEnds PosixTextRules::TextLineEnds() { return LineEnds::kCrOrLf; }
+
 char PosixTextRules::Separator() { return '/'; }
 
 std::string PosixTextRules::ChangeExtension(const std::string& path, const std::string& ext) {

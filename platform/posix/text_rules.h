@@ -14,6 +14,7 @@ class PosixTextRules : public TextRules {
   std::size_t FindChar(char c, const std::string& s) override;
   std::string FileNamePart(const std::string& path) override;
   std::string LastNameComponent(const std::string& name) override;
+  LineEnds TextLineEnds() override;
   char Separator() override;
   std::string ChangeExtension(const std::string& path, const std::string& ext) override;
 };

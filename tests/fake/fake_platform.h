@@ -164,6 +164,9 @@ class FakeTextRules : public TextRules {
   std::size_t FindChar(char c, const std::string& s) override;
   std::string FileNamePart(const std::string& path) override;
   std::string LastNameComponent(const std::string& name) override;
+  // The classic rule unless a test asks for Linux's.
+  LineEnds line_ends = LineEnds::kCr;
+  LineEnds TextLineEnds() override { return line_ends; }
   char Separator() override { return '/'; }
   std::string ChangeExtension(const std::string& path, const std::string& ext) override;
 };

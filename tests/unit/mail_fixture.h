@@ -39,7 +39,7 @@ struct Mail {
   std::string Convert(const std::string& text, bool inner = false) {
     RunState& rs = f.app->rs;
     f.fs.files[kIn] = text;
-    rs.InFile.Reset(f.fs.OpenRead(kIn), kIn);
+    rs.InFile.Reset(f.fs.OpenRead(kIn), kIn, f.text.TextLineEnds());
     rs.TmpFile.Rewrite(f.fs.Create(tmp), tmp);
     rs.HeaderDone = inner;
     rs.CanLaunch = false;
