@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "base/textfile.h"
@@ -36,8 +37,15 @@ class TextRules {
   virtual std::string FromShiftJis(const std::string& sjis) = 0;
   // A file name that is to reach the file system: turned into the system's
   // code page when its bytes are not valid there (on Linux, a name that is
-  // not UTF-8 is taken as CP932). Unchanged otherwise.
+  // not UTF-8 is taken as CP932 where it is valid CP932 without a
+  // private-use character, else as Windows-1252). Unchanged otherwise.
   virtual std::string FileNameToSystem(const std::string& name) = 0;
+  // Text in the charset `charset` (a name from a mail, such as
+  // "iso-8859-1" or "utf-8") turned into the system's code page; a
+  // character the code page cannot hold becomes "_". nullopt when the
+  // system does not know the charset or the bytes are not valid in it.
+  virtual std::optional<std::string> FromCharset(const std::string& charset,
+                                                 const std::string& bytes) = 0;
   // 1-based position of the first one-byte character `c` in `s` that starts
   // a character in the system's code page, or 0.
   virtual std::size_t FindChar(char c, const std::string& s) = 0;

@@ -52,7 +52,8 @@ TEST(ConvertMail, ThreePartsPassedOverExtractedAndRewritten) {
   EXPECT_EQ(m.Code(), 16);
   EXPECT_TRUE(m.CanLaunch());
   EXPECT_TRUE(m.OpenFolder());
-  EXPECT_EQ(m.f.fs.files[kDir + "n.txt"], "note\r\n");
+  // The line end before the boundary line belongs to that line.
+  EXPECT_EQ(m.f.fs.files[kDir + "n.txt"], "note");
   EXPECT_EQ(m.f.window.messages,
             std::vector<std::string>{"A file will be extracted to:\n\r" + kDir + "n.txt"});
 }
@@ -146,9 +147,9 @@ TEST(ConvertMail, Heads) {
        Lines({kFixedHead, "", "", PB}), 26},
       {"first part declared 8bit is converted, folded lines joined",
        Lines({"Content-Type: multipart/mixed; boundary=\"abc\"", "", "--abc",
-              "Content-Type: text/x;", " name=\"t.txt\"", "X-Other: 1", "Content-Transfer-Encoding: 8bit",
+              "Content-Type: text/x;", " charset=\"x\"", "X-Other: 1", "Content-Transfer-Encoding: 8bit",
               "", "body", "--abc--"}),
-       Lines({kFixedHead, "", "", PB, "Content-Type: text/x;name=\"t.txt\"", "X-Other: 1",
+       Lines({kFixedHead, "", "", PB, "Content-Type: text/x;charset=\"x\"", "X-Other: 1",
               "Content-Transfer-Encoding: 8bit", "", "body", PBEnd}), 16},
   };
   for (const auto& c : cases) {
@@ -283,20 +284,18 @@ TEST(ConvertMail, PartLoop) {
   }
 }
 
-TEST(ConvertMail, SevenBitFirstPartIsConvertedInTheInnerModeOnly) {
+TEST(ConvertMail, SevenBitFirstPartIsPassedOver) {
   const std::string mail = Lines({"Content-Type: multipart/mixed; boundary=\"b1\"", ""}) + kSevenBitFirst +
                            Lines({"--b1--"});
   Mail outer;
   EXPECT_EQ(outer.Convert(mail), kHead);
   EXPECT_EQ(outer.Code(), 26);
-
-  Mail inner;
-  EXPECT_EQ(inner.Convert(mail, /*inner=*/true),
-            Lines({"Content-Type: text/plain", "Content-Transfer-Encoding: 7bit", "", "Hello", PBEnd}));
-  EXPECT_EQ(inner.Code(), 16);
-  EXPECT_TRUE(inner.CanLaunch());
 }
 
+// An embedded message is entered like a container: its parts join the
+// rewritten mail (a 7bit first part too, as every part after the mail's
+// first), its closing line ends only it, and the mail's own closing line
+// gives the one closing line.
 TEST(ConvertMail, EmbeddedMessageJoinsTheRewrittenMail) {
   Mail m(1);
   const std::string out = m.Convert(Lines({
@@ -327,18 +326,14 @@ TEST(ConvertMail, EmbeddedMessageJoinsTheRewrittenMail) {
       "",
       "--outer--",
   }));
-  // The inner run converts its 7bit first part too; the outer mail's closing
-  // boundary line is only a body line to it, so the outer run adds its own
-  // closing line after the inner one's.
   EXPECT_EQ(out, Lines({kFixedHead, "", "", PB, "Content-Type: text/plain", "Content-Transfer-Encoding: 7bit", "",
                         "inner text", PB, "Content-Type: application/octet-stream; name=\"i.bin\"",
-                        "Content-Transfer-Encoding: base64", "", "QUJD", PBEnd, PBEnd}));
+                        "Content-Transfer-Encoding: base64", "", "QUJD", PB, PBEnd}));
   EXPECT_EQ(m.Code(), 16);
   EXPECT_TRUE(m.CanLaunch());
-  EXPECT_FALSE(m.OpenFolder());  // the outer part loop cleared what the inner one set
+  EXPECT_FALSE(m.OpenFolder());
   EXPECT_EQ(m.f.window.messages,
-            (std::vector<std::string>{"ConvertMail 1: 36", "ConvertMail 2: 26", "ConvertMail 1: 36",
-                                      "ConvertMail 2: 26", "ConvertMail 3: 16", "ConvertMail 9: 16", "ConvertMail 3: 16",
+            (std::vector<std::string>{"ConvertMail 1: 36", "ConvertMail 2: 26", "ConvertMail 3: 16",
                                       "ConvertMail 9: 16"}));
 }
 
@@ -374,10 +369,10 @@ TEST(ConvertMail, ScanSkipAndFirstPart) {
       {"a line of three characters is not the saved boundary line",
        Lines({"--xyz", "--a", "Content-Type: a/b", "Content-Transfer-Encoding: base64", "", "QUJD", "--xyz--"}),
        kHead + Lines({"Content-Type: a/b", "Content-Transfer-Encoding: base64", "", "QUJD", PBEnd}), 16},
-      {"lines of the first part ahead of its Content-Type line are skipped",
-       Lines({"Content-Type: multipart/mixed; boundary=\"b1\"", "", "--b1", "Content-Transfer-Encoding: base64",
-              "Content-Type: a/b", "", "QUJD", "--b1--"}),
-       kHead, 26},
+      {"content headers of the first part ahead of its Content-Type line count, others are skipped",
+       Lines({"Content-Type: multipart/mixed; boundary=\"b1\"", "", "--b1", "X-Before: 1",
+              "Content-Transfer-Encoding:", " base64", "Content-Type: a/b", "", "QUJD", "--b1--"}),
+       kHead + Lines({"Content-Transfer-Encoding:base64", "Content-Type: a/b", "", "QUJD", PBEnd}), 16},
       {"the skip stops at content-type: anywhere in a line",
        Lines({"Content-Type: multipart/mixed; boundary=\"b1\"", "", "--b1", "X-Original-Content-Type: a/b",
               "Content-Transfer-Encoding: base64", "", "QUJD", "--b1--"}),
@@ -386,11 +381,11 @@ TEST(ConvertMail, ScanSkipAndFirstPart) {
        Lines({"Content-Type: multipart/mixed; boundary=\"b1\"", "", "--b1", "Content-Type: text/plain", "", "hi",
               "--b1", "Content-Type: a/b"}),
        kHead, 26},
-      {"Message/RFC822 in other letters is no embedded message",
+      {"Message/RFC822 in other letters is an embedded message too",
        Lines({"Content-Type: multipart/mixed; boundary=\"o\"", "", "--o", "Content-Type: text/plain", "", "hi",
               "--o", "Content-Type: Message/RFC822", "", "Content-Type: multipart/mixed; boundary=\"i\"", "",
               "--i"}) + kPart + Lines({"--i--", "--o--"}),
-       kHead, 16},
+       kHead + kPart + Lines({PB, PBEnd}), 16},
   };
   for (const auto& c : cases) {
     Mail m;
