@@ -129,8 +129,8 @@ void MailConverter::TakeBoundary(const std::string& line, std::size_t p) {
 void MailConverter::ScanHeader() {
   while (mail_state_ == code::kMail && !rs_.InFile.Eof()) {
     // The previous line is kept by swapping, so the scan copies nothing.
-    if (cur_line_.size() > 3) prev_long_line_.swap(cur_line_);
     KeepContentHeader(cur_line_);
+    if (cur_line_.size() > 3) prev_long_line_.swap(cur_line_);
     ReadLine(cur_line_);
     if (StartsWithNoCase(cur_line_, "(this file must be converted with binhex")) {
       mail_state_ = code::kMailBinHex;
