@@ -75,6 +75,8 @@ void MailConverter::Run() {
   Report("ConvertMail 1: ");
   if (mail_state_ == code::kMailUuencode || mail_state_ == code::kMailBinHex) {
     CopyThrough();
+  } else if (mail_state_ == code::kMail && holding_) {
+    SinglePlainPart();
   } else {
     WriteHeadEnd();
     if (mail_state_ == code::kMailBoundary) SkipToFirstPart();
@@ -132,6 +134,12 @@ void MailConverter::ScanHeader() {
     KeepContentHeader(cur_line_);
     if (cur_line_.size() > 3) prev_long_line_.swap(cur_line_);
     ReadLine(cur_line_);
+    if (in_mail_header_ && cur_line_.empty()) {
+      in_mail_header_ = false;
+      TakeSinglePlainPart();
+    } else if (holding_) {
+      HoldBack(cur_line_);
+    }
     if (StartsWithNoCase(cur_line_, "(this file must be converted with binhex")) {
       mail_state_ = code::kMailBinHex;
       break;
@@ -143,7 +151,11 @@ void MailConverter::ScanHeader() {
     if (!StartsWithNoCase(cur_line_, "content-type:")) continue;
     low_ = cur_line_;
     LowerAnsiInPlace(low_);
-    if (Pos("text/plain", low_) != 0) continue;
+    if (Pos("text/plain", low_) != 0) {
+      if (in_mail_header_) plain_type_seen_ = true;
+      continue;
+    }
+    DropHeldPart();
 
     if (const std::size_t p = Pos("boundary=", low_); p != 0) {
       TakeBoundary(cur_line_, p);
@@ -173,12 +185,7 @@ void MailConverter::ScanHeader() {
       mail_boundary_.clear();
     }
     closing_boundary_ = mail_boundary_ + "--";
-    if (!rs_.HeaderDone) {
-      std::string head = "Content-Type: multipart/mixed; boundary=\"";
-      head += kFixedBoundary;
-      head += '"';
-      Write(head);
-    }
+    WriteFixedHead();
     mail_state_ = code::kMailNoParts;
   }
 }
@@ -230,6 +237,56 @@ bool MailConverter::BoundaryOnFold() {
     }
   }
   return false;
+}
+
+// The head line of a mail without a boundary of its own.
+void MailConverter::WriteFixedHead() {
+  if (rs_.HeaderDone) return;
+  std::string head = "Content-Type: multipart/mixed; boundary=\"";
+  head += kFixedBoundary;
+  head += '"';
+  Write(head);
+}
+
+// At the end of the mail's own header: a text/plain mail whose header names
+// a file may be a single part. Its body is held back while the scan looks
+// on for a uuencode or BinHex block, which still wins.
+void MailConverter::TakeSinglePlainPart() {
+  if (!plain_type_seen_) return;
+  std::vector<std::string> header = ahead_;
+  header.emplace_back();
+  header.emplace_back();
+  if (!NamesAFile(header)) return;
+  single_header_ = std::move(header);
+  DropHeldPart();
+  holding_ = true;
+}
+
+// The single part found by TakeSinglePlainPart, from its held body: a file
+// of its own, or for the decoder when its header asks for decoding.
+void MailConverter::SinglePlainPart() {
+  WriteFixedHead();
+  WriteHeadEnd();
+  part_headers_ = std::move(single_header_);
+  closing_seen_ = false;
+  if (Classify() == PartKind::kEncoded) {
+    EncodedPartHeader();
+    for (const std::string& line : held_) Write(line);
+  } else {
+    rs_.OpenFolder = true;
+    extract_name_ = PartFileName();
+    if (!extract_name_.empty()) OpenExtractFile();
+    for (const std::string& line : held_) {
+      if (!rs_.PartFile.IsOpen()) break;
+      if (part_file_started_) rs_.PartFile.WriteLine("");
+      rs_.PartFile.WriteText(line);
+      part_file_started_ = true;
+    }
+    CloseExtractFile(true);
+  }
+  DropHeldPart();
+  Write(kClosingLine);
+  mail_state_ = code::kMailParts;
 }
 
 // Copy-through: a uuencode or BinHex block goes to the decoder from its

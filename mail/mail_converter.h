@@ -52,6 +52,9 @@ class MailConverter {
   // convert.cpp: the header scan, copy-through, head and first part.
   void ScanHeader();
   void KeepContentHeader(const std::string& line);
+  void WriteFixedHead();
+  void TakeSinglePlainPart();
+  void SinglePlainPart();
   bool BoundaryOnFold();
   void TakeBoundary(const std::string& line, std::size_t p);
   void CopyThrough();
@@ -118,6 +121,10 @@ class MailConverter {
   bool holding_ = false;
   bool held_block_ = false;            // it holds a uuencode begin line or the BinHex marker
   bool part_file_started_ = false;     // a line has been written to PartFile
+  // A text/plain mail whose own header names a file.
+  bool in_mail_header_ = true;         // the scan has met no empty line yet
+  bool plain_type_seen_ = false;       // a text/plain Content-Type line in it
+  std::vector<std::string> single_header_;
 };
 
 }  // namespace parvonel::mail

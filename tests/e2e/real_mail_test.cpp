@@ -145,6 +145,18 @@ std::vector<MailCase> Cases() {
                    {{"first.txt", "first part"}, {"ends.txt", "line one\r\nline two\r\n"},
                     {"open.txt", "line one\r\nline two"}}});
 
+  cases.push_back({"a single-part text/plain mail naming a file",
+                   head + Crlf({"Content-Type: text/plain; charset=us-ascii",
+                                "Content-Disposition: attachment; filename=\"note.txt\"", ""}) +
+                       "first line\r\nsecond line\r\n",
+                   {{"note.txt", "first line\r\nsecond line\r\n"}}});
+
+  cases.push_back({"a single-part base64 text/plain mail naming a file",
+                   head + Crlf({"Content-Type: text/plain; name=\"b64.txt\"", "Content-Transfer-Encoding: base64",
+                                ""}) +
+                       Base64Lines("text sent as base64\r\n"),
+                   {{"b64.txt", "text sent as base64\r\n"}}});
+
   cases.push_back({"an unnamed plain part holding a uuencode block",
                    head + Crlf({"Content-Type: multipart/mixed; boundary=\"m9\"", ""}) +
                        B64Part("m9", "application/octet-stream", "; name=\"x.bin\"", e) +
