@@ -396,3 +396,81 @@ TEST(ConvertMail, ScanSkipAndFirstPart) {
 
 }  // namespace
 }  // namespace parvonel
+
+namespace parvonel {
+namespace {
+
+using namespace mailtest;
+
+// The rewritten mail for the structures of real mails: folded boundaries,
+// containers in any position, an unnamed part with a uuencode block.
+TEST(ConvertMail, RealMailStructures) {
+  const std::string b64 = "Content-Transfer-Encoding: base64";
+  struct Case {
+    const char* name;
+    std::string mail;
+    std::string out;
+    bool open_folder;
+    int code = 16;
+  } cases[] = {
+      {"boundary on the third line of a folded Content-Type header",
+       Lines({"Content-Type: multipart/related;", "\ttype=\"multipart/alternative\";", "\tboundary=\"r\"", "", "--r",
+              "Content-Type: a/b", b64, "", "QUJD", "--r--"}),
+       Lines({"Content-Type: multipart/related;", "\ttype=\"multipart/alternative\";",
+              "\tboundary=\"ParvonelBoundary2001\"", "", "", PB, "Content-Type: a/b", b64, "", "QUJD", PBEnd}),
+       false},
+      {"a quoted boundary folded across two lines",
+       Lines({"Content-Type: multipart/mixed; boundary=\"ab", " cd\"", "", "--ab cd", "Content-Type: a/b", b64, "",
+              "QUJD", "--ab cd--"}),
+       Lines({kFixedHead, "", "", PB, "Content-Type: a/b", b64, "", "QUJD", PBEnd}), false},
+      {"a container as the first part: its parts join the mail's, its closing line gives a boundary line",
+       Lines({"Content-Type: multipart/mixed; boundary=\"m\"", "", "--m",
+              "Content-Type: multipart/alternative; boundary=\"alt\"", "", "preamble", "--alt",
+              "Content-Type: text/plain", "Content-Transfer-Encoding: 7bit", "", "Hi", "--alt",
+              "Content-Type: text/html", "Content-Transfer-Encoding: quoted-printable", "", "<p>", "--alt--",
+              "epilogue", "--m", "Content-Type: a/b", b64, "", "QUJD", "--m--"}),
+       Lines({kFixedHead, "", "", PB, "Content-Type: text/plain", "Content-Transfer-Encoding: 7bit", "", "Hi", PB,
+              "Content-Type: text/html", "Content-Transfer-Encoding: quoted-printable", "", "<p>", PB,
+              "Content-Type: a/b", b64, "", "QUJD", PBEnd}),
+       false},
+      {"an inner boundary that begins with the mail's own is told apart",
+       Lines({"Content-Type: multipart/mixed; boundary=\"b\"", "", "--b", "Content-Type: text/plain", "", "hi", "--b",
+              "Content-Type: multipart/related; boundary=\"bb\"", "", "--bb", "Content-Type: a/b", b64, "", "QUJD",
+              "--bb--", "--b--"}),
+       Lines({kFixedHead, "", "", PB, "Content-Type: a/b", b64, "", "QUJD", PB, PBEnd}), false},
+      {"an unnamed plain part with a uuencode block goes to the decoder",
+       Lines({"Content-Type: multipart/mixed; boundary=\"b\"", "", "--b", "Content-Type: a/b", b64, "", "QUJD", "--b",
+              "Content-Type: text/plain", "", "see:", "begin 644 u.bin", "#86)C", "`", "end", "--b--"}),
+       Lines({kFixedHead, "", "", PB, "Content-Type: a/b", b64, "", "QUJD", PB, "Content-Type: text/plain", "",
+              "see:", "begin 644 u.bin", "#86)C", "`", "end", PBEnd}),
+       true},
+      {"a BinHex part without an encoding goes to the decoder",
+       Lines({"Content-Type: multipart/mixed; boundary=\"b\"", "", "--b", "Content-Type: text/plain", "", "hi", "--b",
+              "Content-Type: application/mac-binhex40; name=\"h.hqx\"", "", "(This file must be converted with BinHex 4.0)",
+              ":data:", "--b--"}),
+       Lines({kFixedHead, "", "", PB, "Content-Type: application/mac-binhex40; name=\"h.hqx\"", "",
+              "(This file must be converted with BinHex 4.0)", ":data:", PBEnd}),
+       false, 14},
+      {"a bare name value is written quoted for the decoder",
+       Lines({"Content-Type: a/b; name=with blank.bin", b64, "", "QUJD"}),
+       Lines({kFixedHead, "", "", PB, "Content-Type: a/b; name=\"with blank.bin\"", b64, "", "QUJD", PBEnd}), false},
+      {"names in other charsets and in RFC 2231 form are decoded for the decoder",
+       Lines({"Content-Type: multipart/mixed; boundary=\"b\"", "", "--b",
+              "Content-Type: a/b; name=\"=?iso-8859-1?Q?caf=E9?= =?utf-8?B?LmJpbg==?=\"", b64, "", "QUJD", "--b",
+              "Content-Type: a/b", b64, "Content-Disposition: attachment;", " filename*0*=utf-8''na%C3%AF;",
+              " filename*1*=ve.bin", "", "QUJD", "--b--"}),
+       Lines({kFixedHead, "", "", PB, "Content-Type: a/b; name=\"caf\xC3\xA9.bin\"", b64, "", "QUJD", PB,
+              "Content-Type: a/b", b64, "Content-Disposition: attachment;filename=\"na\xC3\xAFve.bin\"", "", "QUJD",
+              PBEnd}),
+       false},
+  };
+  for (const Case& c : cases) {
+    Mail m;
+    EXPECT_EQ(m.Convert(c.mail), c.out) << c.name;
+    EXPECT_EQ(m.Code(), c.code) << c.name;
+    EXPECT_EQ(m.OpenFolder(), c.open_folder) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace parvonel
