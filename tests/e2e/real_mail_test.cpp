@@ -243,8 +243,13 @@ class RealMails : public ::testing::Test {
                                {"PARVONEL_EXTRACT_DIR", std::nullopt}});
     *log += run.output;
     EXPECT_EQ(run.status, 0) << run.output;
-    if (run.err.find("launch: parvonel-extract " + tmp_) != std::string::npos) {
-      const Outcome decoder = Spawn({dir_ + "/prog/parvonel-extract", tmp_}, dir_,
+    // The decoder on what the program hands it: the temporary file, or the
+    // input itself.
+    const std::string launch = "launch: parvonel-extract ";
+    if (const std::size_t at = run.err.find(launch); at != std::string::npos) {
+      const std::size_t from = at + launch.size();
+      const std::string file = run.err.substr(from, run.err.find('\n', from) - from);
+      const Outcome decoder = Spawn({dir_ + "/prog/parvonel-extract", file}, dir_,
                                     {{"PARVONEL_EXTRACT_DIR", extract}});
       *log += decoder.output;
     }
