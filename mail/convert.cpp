@@ -81,7 +81,8 @@ void MailConverter::Run() {
     WriteHeadEnd();
     if (mail_state_ == code::kMailBoundary) SkipToFirstPart();
     if (mail_state_ == code::kMailNoParts) FirstPart();
-    if (mail_state_ == code::kMailParts) PartLoop();
+    // A mail whose closing line has been met has no more parts.
+    if (mail_state_ == code::kMailParts && !closing_seen_) PartLoop();
   }
   Report("ConvertMail 9: ");
   part_headers_.clear();
@@ -355,8 +356,45 @@ bool MailConverter::FirstPartToPartLoop() const {
          IsEmbeddedMessage(part_headers_) || IsBinHexPart(part_headers_);
 }
 
-// The first part: its header, and whether there is anything to convert; an
-// embedded message is converted by an inner run.
+// Passes over the first part's body up to a boundary line of the mail. A
+// body without a transfer encoding is held back meanwhile (read to the end
+// of the input when the mail has no boundary): one that holds a uuencode or
+// BinHex block goes to the decoder after all, and the result is true.
+bool MailConverter::PassOverFirstPart() {
+  DropHeldPart();
+  holding_ = !TransferEncoding(part_headers_).has_value();
+  cur_line_.clear();
+  if (mail_boundary_.empty() && !holding_) return false;
+  while (!rs_.InFile.Eof()) {
+    ReadLine(cur_line_);
+    if (IsBoundaryLine(cur_line_)) break;
+    if (holding_) HoldBack(cur_line_);
+    if (mail_boundary_.empty() && !holding_) break;
+  }
+  if (!held_block_) {
+    DropHeldPart();
+    return false;
+  }
+  part_headers_.emplace_back();
+  WriteHeldPart();
+  if (IsBoundaryLine(cur_line_)) {
+    std::string line = cur_line_.substr(0, 2);
+    line += kFixedBoundary;
+    if (IsClosingLine(cur_line_)) {
+      line += "--";
+      closing_seen_ = true;
+    }
+    Write(line);
+  } else {
+    // The input ended the part: the mail ends here.
+    Write(kClosingLine);
+    closing_seen_ = true;
+  }
+  DropHeldPart();
+  return true;
+}
+
+// The first part: its header, and whether there is anything to convert.
 void MailConverter::FirstPart() {
   part_headers_.clear();
   part_headers_.swap(ahead_);
@@ -382,13 +420,9 @@ void MailConverter::FirstPart() {
     return;
   }
 
+  if (PassOverFirstPart() && mail_state_ != code::kMailBinHex) mail_state_ = code::kMailParts;
   part_headers_.clear();
-  cur_line_.clear();
   if (!mail_boundary_.empty()) {
-    while (!rs_.InFile.Eof()) {
-      ReadLine(cur_line_);
-      if (IsBoundaryLine(cur_line_)) break;
-    }
     if (!IsClosingLine(cur_line_) && !rs_.InFile.Eof()) {
       // The next part's header, an embedded message's included (the part
       // loop enters it). A part whose header is empty is a part too.

@@ -63,6 +63,7 @@ class MailConverter {
   void FirstPart();
   bool FirstPartToConvert() const;
   bool FirstPartToPartLoop() const;
+  bool PassOverFirstPart();
   void Report(const char* label);
 
   // parts.cpp: the part loop and the end of the conversion.

@@ -28,7 +28,6 @@ bool StartsABlock(const std::string& line) {
 }  // namespace
 
 void MailConverter::PartLoop() {
-  closing_seen_ = false;
   rs_.OpenFolder = false;
   while (!rs_.InFile.Eof()) {
     if (EnterContainer()) continue;
@@ -321,7 +320,10 @@ void MailConverter::HoldBack(const std::string& line) {
 // its header lines as an encoded part's, then its body.
 void MailConverter::WriteHeldPart() {
   EncodedPartHeader();
-  for (const std::string& line : held_) Write(line);
+  for (const std::string& line : held_) {
+    Write(line);
+    if (HasBinHexMarker(line)) mail_state_ = code::kMailBinHex;
+  }
 }
 
 void MailConverter::DropHeldPart() {

@@ -164,6 +164,12 @@ std::vector<MailCase> Cases() {
                        Close("m9"),
                    {{"x.bin", e}, {"u.bin", a}}});
 
+  cases.push_back({"a first text part holding a uuencode block",
+                   head + Crlf({"Content-Type: multipart/mixed; boundary=\"m11\"", ""}) +
+                       Part("m11", {"Content-Type: text/plain"}, "Here it is:\r\n\r\n" + Uuencode("v.bin", c)) +
+                       B64Part("m11", "application/octet-stream", "; name=\"y.bin\"", e) + Close("m11"),
+                   {{"v.bin", c}, {"y.bin", e}}});
+
   cases.push_back({"names in other charsets and forms",
                    head + Crlf({"Content-Type: multipart/mixed; boundary=\"m10\"", ""}) +
                        B64Part("m10", "application/octet-stream", "; name=\"=?iso-8859-1?Q?caf=E9.bin?=\"", a) +
