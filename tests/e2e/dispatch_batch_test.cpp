@@ -198,7 +198,10 @@ TEST_F(BatchRun, EachKindOfInputReachesItsDecoderInItsShape) {
       {"batch/hello.uue", "batch/hello.uue.memo", nullptr, "{arch} {in}"},
       {"batch/hello.hqx", "batch/hello.hqx.memo", nullptr, "{hex} {in}"},
       {"batch/data.bin", "batch/data.bin.memo", nullptr, "{arch} {in}"},
-      {"batch/unix.txt", "batch/unix.txt.memo", nullptr, "{arch} {in}"},
+      {"batch/mac.txt", "batch/mac.txt.memo", nullptr, "{arch} {in}"},
+      // On Linux a lone LF ends a line: the same body saved with LF
+      // line ends takes the road of the CR LF one.
+      {"batch/att-lf.txt", "batch/att-lf.txt.memo", "batch/att-lf.txt.tmp", "{arch} {tmp}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
@@ -231,8 +234,12 @@ TEST_F(BatchRun, MailWithAPlainPartOpensTheExtractionFolder) {
   const std::string folder = root_ + "/home/parvonel/";
   const Outcome r = Run({"--no-launch", input});
   EXPECT_EQ(r.status, 0);
+  // Both named parts need no decoding (one declares 7bit, one nothing):
+  // the program writes both, and no decoder is started.
   EXPECT_EQ(r.err, "caption: Parvonel  7bit.eml\nmessage: A file will be extracted to:␊␍" + folder +
-                       "direct.txt\nopen-folder: " + folder + "\nlaunch: " + kArchiver + " " + Tmp() + "\n");
+                       "plain.txt\nmessage: A file will be extracted to:␊␍" + folder +
+                       "direct.txt\nopen-folder: " + folder + "\n");
+  EXPECT_EQ(ReadAll(folder + "plain.txt"), Fixture("mail/7bit.expected/plain.txt"));
   EXPECT_EQ(ReadAll(folder + "direct.txt"), Fixture("mail/7bit.expected/direct.txt"));
 }
 
@@ -503,13 +510,14 @@ TEST_F(BatchRun, ProgramFileIsRegisteredAsTheUsersDecoder) {
   EXPECT_EQ(r.out, confirmation);
   EXPECT_EQ(ReadAll(Ini()), "[Program]\r\nShiftProg=" + program + "\r\n");
 
-  // A script without the execute permission is data, not a program.
+  // A script without the execute permission is data, not a program: a
+  // text (its LF line ends read as lines) in which nothing is attached.
   fs::permissions(program, fs::perms::owner_read | fs::perms::owner_write);
   fs::remove(Ini());
   may_appear_.clear();
   r = Run({"--no-launch", program});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "caption: Parvonel  Own Decoder\nlaunch: " + kArchiver + " \"" + program + "\"\n");
+  EXPECT_EQ(r.err, "caption: Parvonel  Own Decoder\nmessage: No files attached.\n");
   EXPECT_FALSE(fs::exists(Ini()));
 }
 
