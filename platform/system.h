@@ -36,6 +36,12 @@ class TextRules {
   // code page when its bytes are not valid there (on Linux, a name that is
   // not UTF-8 is taken as CP932). Unchanged otherwise.
   virtual std::string FileNameToSystem(const std::string& name) = 0;
+  // A path as the program lower-cases it before use: the file named on the
+  // command line, a registered program, the settings path that IniFile
+  // shows. On Windows, whose file names ignore letter case, the ANSI
+  // lower-casing; on Linux the path as given, since there a lower-cased
+  // path names another file or none.
+  virtual std::string PathCase(const std::string& path) = 0;
   // 1-based position of the first one-byte character `c` in `s` that starts
   // a character in the system's code page, or 0.
   virtual std::size_t FindChar(char c, const std::string& s) = 0;

@@ -11,6 +11,7 @@ class PosixTextRules : public TextRules {
   std::string FromUtf8(const std::string& utf8) override;
   std::string FromShiftJis(const std::string& sjis) override;
   std::string FileNameToSystem(const std::string& name) override;
+  std::string PathCase(const std::string& path) override;
   std::size_t FindChar(char c, const std::string& s) override;
   std::string FileNamePart(const std::string& path) override;
   std::string LastNameComponent(const std::string& name) override;

@@ -161,6 +161,7 @@ class FakeTextRules : public TextRules {
   std::string FromUtf8(const std::string& utf8) override { return utf8; }
   std::string FromShiftJis(const std::string& sjis) override;
   std::string FileNameToSystem(const std::string& name) override;
+  std::string PathCase(const std::string& path) override { return path; }
   std::size_t FindChar(char c, const std::string& s) override;
   std::string FileNamePart(const std::string& path) override;
   std::string LastNameComponent(const std::string& name) override;
