@@ -62,9 +62,9 @@ Form1::Form1(HINSTANCE instance) {
   BuildMenu();
 
   Win32TextRules text;
-  form_font_ = MakeFont(text.FromUtf8(kFormFontUtf8), 12, VARIABLE_PITCH | FF_SWISS);
+  const HFONT form_font = MakeFont(text.FromUtf8(kFormFontUtf8), 12, VARIABLE_PITCH | FF_SWISS);
+  SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(form_font), FALSE);
   memo_font_ = MakeFont(kMemoFont, 19, FIXED_PITCH | FF_MODERN);
-  SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(form_font_), FALSE);
 
   // Both scroll bars and no wrapping: a memo line is always a text line.
   memo_ = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "",
@@ -116,6 +116,8 @@ LRESULT CALLBACK Form1::Procedure(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_NCCREATE) {
     const auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
     SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+    // Messages of the creation itself arrive before CreateWindowExA returns.
+    static_cast<Form1*>(cs->lpCreateParams)->hwnd_ = hwnd;
   }
   auto* form = reinterpret_cast<Form1*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
   if (!form) return DefWindowProcA(hwnd, msg, wp, lp);
@@ -127,6 +129,12 @@ LRESULT Form1::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SIZE:
       if (memo_) MoveWindow(memo_, 0, 0, LOWORD(lp), HIWORD(lp), TRUE);
       return 0;
+    // A top-level window keeps no font of its own; the form does.
+    case WM_SETFONT:
+      form_font_ = reinterpret_cast<HFONT>(wp);
+      return 0;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(form_font_);
     case WM_SETFOCUS:
       if (memo_) SetFocus(memo_);
       return 0;
