@@ -90,11 +90,11 @@ void DetermineEncoding(App& app) {
   Window& w = app.pf.window;
 
   ScanForHeaderLines(app);
-  if (rs.DebugMode == 1) w.ShowMessage("DetermineEncoding 1: " + IntToStr(rs.EncodingCode));
+  if (rs.DebugMode == debug::kSteps) w.ShowMessage("DetermineEncoding 1: " + IntToStr(rs.EncodingCode));
 
   if (rs.EncodingCode == code::kUndetermined) rs.EncodingCode = JudgePreview(w);
 
-  if (rs.DebugMode == 1) w.ShowMessage("DetermineEncoding 2: " + IntToStr(rs.EncodingCode));
+  if (rs.DebugMode == debug::kSteps) w.ShowMessage("DetermineEncoding 2: " + IntToStr(rs.EncodingCode));
 }
 
 }  // namespace parvonel

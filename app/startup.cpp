@@ -26,7 +26,7 @@ void ShowUp(App& app) {
   RunState& rs = app.rs;
   const std::string settings = app.SettingsPath();
   rs.ShiftProg = app.pf.profile.ReadString(settings, kSection, "ShiftProg", "");
-  rs.DebugMode = ReadInt(app, settings, "DebugMode", 0);
+  rs.DebugMode = ReadInt(app, settings, "DebugMode", debug::kOff);
   rs.AutoClose = ReadInt(app, settings, "AutoClose", 1) != 0;
 
   rs.CanLaunch = true;
@@ -45,7 +45,7 @@ void ShowUp(App& app) {
   }
   rs.EncodingCode = code::kUndetermined;
 
-  if (rs.DebugMode > 1) app.pf.window.ShowMessage("Param1:" + rs.TargetFile);
+  if (rs.DebugMode >= debug::kDetails) app.pf.window.ShowMessage("Param1:" + rs.TargetFile);
 
   if (rs.TargetFile.empty()) {
     app.pf.window.MakeVisible();
@@ -64,7 +64,7 @@ void FormDropFile(App& app, const std::string& path) {
 }
 
 void Timer1Timer(App& app) {
-  if (app.rs.DebugMode == 0) app.pf.window.Close();
+  if (app.rs.DebugMode == debug::kOff) app.pf.window.Close();
 }
 
 void ShowInitialLines(App& app) {

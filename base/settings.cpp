@@ -10,18 +10,6 @@ namespace {
 
 constexpr std::size_t kMaxValue = 2047;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && LowerAnsi(a) == LowerAnsi(b);
-}
-
 // One line of the file: its text and the line end that follows it (CR LF,
 // LF, CR or nothing at the end of the file), so that lines the writer does
 // not touch go back out byte for byte.
@@ -50,39 +38,39 @@ std::vector<Line> SplitKeepingEnds(std::string_view content) {
 // The name of a section line ("[name]", blanks allowed around and inside
 // the brackets), or nothing when the line is no section line.
 std::optional<std::string_view> SectionName(std::string_view line) {
-  line = Trim(line);
+  line = TrimBlanks(line);
   if (line.empty() || line.front() != '[') return std::nullopt;
   const std::size_t close = line.find(']');
   if (close == std::string_view::npos) return std::nullopt;
-  return Trim(line.substr(1, close - 1));
+  return TrimBlanks(line.substr(1, close - 1));
 }
 
 // The key of a key=value line, or nothing when the line has no "=".
 std::optional<std::string_view> KeyName(std::string_view line) {
   const std::size_t eq = line.find('=');
   if (eq == std::string_view::npos) return std::nullopt;
-  return Trim(line.substr(0, eq));
+  return TrimBlanks(line.substr(0, eq));
 }
 
 }  // namespace
 
 std::optional<std::string> ProfileFindValue(std::string_view content, std::string_view section,
                                             std::string_view key) {
-  const std::string_view want_section = Trim(section);
-  const std::string_view want_key = Trim(key);
+  const std::string_view want_section = TrimBlanks(section);
+  const std::string_view want_key = TrimBlanks(key);
   bool in_section = false;
   for (const Line& line : SplitKeepingEnds(content)) {
     if (auto name = SectionName(line.text)) {
       // The first section of that name is the one read; a later section of
       // the same name is not looked at.
       if (in_section) return std::nullopt;
-      in_section = SameName(*name, want_section);
+      in_section = EqualsNoCase(*name, want_section);
       continue;
     }
     if (!in_section) continue;
     auto name = KeyName(line.text);
-    if (!name || !SameName(*name, want_key)) continue;
-    std::string_view value = Trim(line.text.substr(line.text.find('=') + 1));
+    if (!name || !EqualsNoCase(*name, want_key)) continue;
+    std::string_view value = TrimBlanks(line.text.substr(line.text.find('=') + 1));
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front()) {
       value = value.substr(1, value.size() - 2);
@@ -95,8 +83,8 @@ std::optional<std::string> ProfileFindValue(std::string_view content, std::strin
 
 std::string ProfileSetValue(std::string_view content, std::string_view section,
                             std::string_view key, std::string_view value) {
-  const std::string_view want_section = Trim(section);
-  const std::string_view want_key = Trim(key);
+  const std::string_view want_section = TrimBlanks(section);
+  const std::string_view want_key = TrimBlanks(key);
   const std::vector<Line> lines = SplitKeepingEnds(content);
   const std::string new_line = std::string(want_key) + "=" + std::string(value);
 
@@ -106,16 +94,16 @@ std::string ProfileSetValue(std::string_view content, std::string_view section,
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (auto name = SectionName(lines[i].text)) {
       if (section_at) break;
-      if (SameName(*name, want_section)) {
+      if (EqualsNoCase(*name, want_section)) {
         section_at = i;
         last_filled = i;
       }
       continue;
     }
     if (!section_at) continue;
-    if (!Trim(lines[i].text).empty()) last_filled = i;
+    if (!TrimBlanks(lines[i].text).empty()) last_filled = i;
     auto name = KeyName(lines[i].text);
-    if (name && SameName(*name, want_key)) {
+    if (name && EqualsNoCase(*name, want_key)) {
       key_at = i;
       break;
     }

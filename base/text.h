@@ -30,6 +30,16 @@ void LowerAnsiInPlace(std::string& s);
 // True when `s` begins with `prefix` (byte comparison).
 bool StartsWith(std::string_view s, std::string_view prefix);
 
+// The same comparisons with A to Z and a to z taken as equal (no other
+// byte is folded, so a double-byte character never matches a letter).
+bool EqualsNoCase(std::string_view a, std::string_view b);
+bool StartsWithNoCase(std::string_view s, std::string_view prefix);
+
+// A blank as every text rule of the program takes it: a space or a TAB.
+inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// `s` without the blanks at its start and end.
+std::string_view TrimBlanks(std::string_view s);
+
 // `text` cut at every CR LF; a CR LF at the end gives a last, empty piece.
 // "" gives one empty piece.
 std::vector<std::string> SplitAtCrLf(std::string_view text);

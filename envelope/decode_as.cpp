@@ -3,13 +3,12 @@
 #include <string>
 
 #include "base/text.h"
+#include "base/texts.h"
 #include "mail/convert.h"
 
 namespace parvonel {
 
 namespace {
-
-constexpr std::string_view kBoundary = "ParvonelBoundary2001";
 
 std::string LabelOf(std::int32_t code) {
   switch (code) {
@@ -44,11 +43,11 @@ void WriteTemporaryFile(App& app, const std::string& file_name) {
   RunState& rs = app.rs;
   TextFile& tmp = rs.TmpFile;
   const std::int32_t c = rs.EncodingCode;
-  const std::string boundary_line = "--" + std::string(kBoundary);
+  const std::string boundary_line(texts::kFixedBoundaryLine);
 
   tmp.Rewrite(app.pf.fs.Create(app.TempPath()), app.TempPath());
   if (c == code::kBase64 || c == code::kQuotedPrintable) {
-    tmp.WriteLine("Content-Type: multipart/mixed;\tboundary=\"" + std::string(kBoundary) + "\"");
+    tmp.WriteLine("Content-Type: multipart/mixed;\tboundary=\"" + std::string(texts::kFixedBoundary) + "\"");
     tmp.WriteLine("");
     tmp.WriteLine(boundary_line);
     tmp.WriteLine("Content-Type: application/octet-stream;");
@@ -122,7 +121,7 @@ void DecodeAs(App& app, std::int32_t code) {
   rs.CanLaunch = true;
   rs.EditFile.clear();
   rs.EncodingCode = code;
-  if (rs.DebugMode > 1) w.ShowMessage(IntToStr(code));
+  if (rs.DebugMode >= debug::kDetails) w.ShowMessage(IntToStr(code));
 
   // A Decode menu command forces an encoding by passing its negative.
   const bool forced = code < 0;
@@ -144,7 +143,7 @@ void DecodeAs(App& app, std::int32_t code) {
     if (rs.EncodingCode < code::kBinHex) WriteTemporaryFile(app, file_name);
   }
 
-  if (rs.DebugMode > 1 && rs.EncodingCode > code::kEnveloped) ListTemporaryFile(app);
+  if (rs.DebugMode >= debug::kDetails && rs.EncodingCode > code::kEnveloped) ListTemporaryFile(app);
 
   if (rs.EncodingCode == code::kMail || rs.EncodingCode == code::kMailNoParts) {
     w.ShowMessage("No files attached.");
@@ -170,9 +169,9 @@ void DecodeAs(App& app, std::int32_t code) {
   }
   const std::string command = decoder.empty() ? std::string() : decoder + " " + shown_file;
 
-  if (rs.DebugMode > 1) w.ShowMessage("Final code: " + IntToStr(rs.EncodingCode));
+  if (rs.DebugMode >= debug::kDetails) w.ShowMessage("Final code: " + IntToStr(rs.EncodingCode));
   // The command line is shown as formed; the modified mark is left alone.
-  if (rs.DebugMode > 0) w.MemoAppend(command);
+  if (rs.DebugMode > debug::kOff) w.MemoAppend(command);
 
   if (rs.CanLaunch && !command.empty()) {
     // Whether the decoder started is not reported in the window; the batch

@@ -7,16 +7,6 @@ namespace parvonel {
 
 namespace mail {
 
-bool StartsWithNoCase(std::string_view s, std::string_view lower_prefix) {
-  if (s.size() < lower_prefix.size()) return false;
-  for (std::size_t i = 0; i < lower_prefix.size(); ++i) {
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower_prefix[i]) return false;
-  }
-  return true;
-}
-
 bool FirstOccurrenceAt(std::string_view needle, std::string_view hay, std::size_t at) {
   if (needle.empty() || at < 1) return false;
   const std::size_t n = needle.size();
@@ -43,19 +33,19 @@ bool MailConverter::IsClosingLine(std::string_view line) const {
 }
 
 void MailConverter::Report(const char* label) {
-  if (rs_.DebugMode == 1) app_.pf.window.ShowMessage(label + IntToStr(mail_state_));
+  if (rs_.DebugMode == debug::kSteps) app_.pf.window.ShowMessage(label + IntToStr(mail_state_));
 }
 
 void MailConverter::Run() {
   ScanHeader();
   Report("ConvertMail 1: ");
-  if (mail_state_ == 13 || mail_state_ == 14) {
+  if (mail_state_ == code::kMailUuencode || mail_state_ == code::kMailBinHex) {
     CopyThrough();
   } else {
     WriteHeadEnd();
-    if (mail_state_ == 36) SkipToFirstPart();
-    if (mail_state_ == 26) FirstPart();
-    if (mail_state_ == 16) PartLoop();
+    if (mail_state_ == code::kMailBoundary) SkipToFirstPart();
+    if (mail_state_ == code::kMailNoParts) FirstPart();
+    if (mail_state_ == code::kMailParts) PartLoop();
   }
   Report("ConvertMail 9: ");
   part_headers_.clear();
@@ -92,16 +82,16 @@ void MailConverter::TakeBoundary(const std::string& line, std::size_t p) {
 // marker, a uuencode begin line, or a Content-Type line that is not
 // text/plain.
 void MailConverter::ScanHeader() {
-  while (mail_state_ == 6 && !rs_.InFile.Eof()) {
+  while (mail_state_ == code::kMail && !rs_.InFile.Eof()) {
     // The previous line is kept by swapping, so the scan copies nothing.
     if (cur_line_.size() > 3) prev_long_line_.swap(cur_line_);
     ReadLine(cur_line_);
     if (StartsWithNoCase(cur_line_, "(this file must be converted with binhex")) {
-      mail_state_ = 14;
+      mail_state_ = code::kMailBinHex;
       break;
     }
     if (StartsWithNoCase(cur_line_, "begin ") && cur_line_.size() >= 10 && cur_line_[9] == ' ') {
-      mail_state_ = 13;
+      mail_state_ = code::kMailUuencode;
       break;
     }
     if (!StartsWithNoCase(cur_line_, "content-type:")) continue;
@@ -111,7 +101,7 @@ void MailConverter::ScanHeader() {
 
     if (const std::size_t p = Pos("boundary=", low_); p != 0) {
       TakeBoundary(cur_line_, p);
-      mail_state_ = 36;
+      mail_state_ = code::kMailBoundary;
       break;
     }
     if (rs_.InFile.Eof()) {
@@ -122,7 +112,7 @@ void MailConverter::ScanHeader() {
     if (const std::size_t p = Pos("boundary=", LowerAnsi(next_line_)); p != 0) {
       if (!rs_.HeaderDone) Write(cur_line_);
       TakeBoundary(next_line_, p);
-      mail_state_ = 36;
+      mail_state_ = code::kMailBoundary;
       break;
     }
     // No boundary of its own: a part saved with its boundary line in front
@@ -139,7 +129,7 @@ void MailConverter::ScanHeader() {
       head += '"';
       Write(head);
     }
-    mail_state_ = 26;
+    mail_state_ = code::kMailNoParts;
   }
 }
 
@@ -179,10 +169,10 @@ void MailConverter::SkipToFirstPart() {
   }
   if (rs_.InFile.Eof()) {
     next_line_.clear();
-    mail_state_ = 6;
+    mail_state_ = code::kMail;
   } else {
     ReadLine(next_line_);
-    mail_state_ = 26;
+    mail_state_ = code::kMailNoParts;
   }
   Report("ConvertMail 2: ");
 }
@@ -216,7 +206,7 @@ void MailConverter::FirstPart() {
 
   if (FirstPartToConvert()) {
     part_headers_.emplace_back();
-    mail_state_ = 16;
+    mail_state_ = code::kMailParts;
     Report("ConvertMail 3: ");
     return;
   }
@@ -241,7 +231,7 @@ void MailConverter::FirstPart() {
       while (!rs_.InFile.Eof() && !cur_line_.empty()) {
         ReadLine(cur_line_);
         part_headers_.push_back(cur_line_);
-        mail_state_ = 16;
+        mail_state_ = code::kMailParts;
       }
     }
   }

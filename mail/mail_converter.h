@@ -8,19 +8,18 @@
 #include <string_view>
 #include <vector>
 
+#include "base/texts.h"
 #include "state/app.h"
 
 namespace parvonel::mail {
 
-inline constexpr std::string_view kFixedBoundary = "ParvonelBoundary2001";
-inline constexpr std::string_view kBoundaryLine = "--ParvonelBoundary2001";
-inline constexpr std::string_view kClosingLine = "--ParvonelBoundary2001--";
+inline constexpr std::string_view kFixedBoundary = texts::kFixedBoundary;
+inline constexpr std::string_view kBoundaryLine = texts::kFixedBoundaryLine;
+inline constexpr std::string_view kClosingLine = texts::kFixedClosingLine;
 inline constexpr std::string_view kEncodedWordPrefix = "=?iso-2022-jp?b?";
 // Long header values are cut to this many bytes before a value is taken.
 inline constexpr std::size_t kValueWindow = 512;
 
-// True when `s` begins with `lower_prefix` once A to Z are lower-cased.
-bool StartsWithNoCase(std::string_view s, std::string_view lower_prefix);
 // 1-based: true when the first occurrence of `needle` in `hay` is at
 // position `at` (an empty needle is found nowhere). Looks only at the
 // start of `hay`, so a long line costs nothing.
@@ -62,7 +61,7 @@ class MailConverter {
   RunState& rs_;
   const bool inner_;
 
-  std::int32_t mail_state_ = 6;        // MailState
+  std::int32_t mail_state_ = code::kMail;  // MailState
   std::string cur_line_;               // CurLine
   std::string prev_long_line_;         // PrevLongLine
   std::string next_line_;              // NextLine

@@ -9,7 +9,7 @@ namespace parvonel::mail {
 namespace {
 
 bool IsContinuation(const std::string& entry) {
-  return !entry.empty() && (entry[0] == ' ' || entry[0] == '\t');
+  return !entry.empty() && IsBlank(entry[0]);
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ std::string MailConverter::HeaderText(std::size_t& i, bool decode) {
     std::string more = part_headers_[i];
     if (decode) more = DecodeEncodedWord(more, kEncodedWordPrefix);
     // Each removal keeps at most the window of what is left.
-    while (!more.empty() && (more[0] == ' ' || more[0] == '\t')) {
+    while (!more.empty() && IsBlank(more[0])) {
       more = Copy(more, 2, kValueWindow);
     }
     text += more;
@@ -155,7 +155,7 @@ void MailConverter::Body(bool encoded) {
       cur_line_ = std::move(line);
       if (encoded) Write(cur_line_);
       if (cur_line_.find("(This file must be converted with BinHex") != std::string::npos) {
-        mail_state_ = 14;
+        mail_state_ = code::kMailBinHex;
       }
       break;
     }
@@ -165,7 +165,7 @@ void MailConverter::Body(bool encoded) {
       rs_.PartFile.WriteLine(cur_line_);
     }
     if (cur_line_.find("(This file must be converted with BinHex") != std::string::npos) {
-      mail_state_ = 14;
+      mail_state_ = code::kMailBinHex;
     }
   }
   if (rs_.PartFile.IsOpen()) rs_.PartFile.Close();
@@ -177,7 +177,7 @@ void MailConverter::ReadNextHeader() {
   while (!rs_.InFile.Eof() && !cur_line_.empty()) {
     ReadLine(cur_line_);
     part_headers_.push_back(cur_line_);
-    mail_state_ = 16;
+    mail_state_ = code::kMailParts;
   }
   part_headers_.emplace_back();
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything (the window included) and
-# runs the whole test suite; then builds the unit and backend tests again
+# Installs what is missing, checks that includes follow the layers of
+# ARCHITECTURE.md, builds everything (the window included) and runs the
+# whole test suite; then builds the unit and backend tests again
 # with AddressSanitizer and UndefinedBehaviorSanitizer and runs them.
 # Exits non-zero on any failure.
 set -euo pipefail
@@ -9,6 +10,9 @@ cd "$root"
 jobs="${PARVONEL_JOBS:-2}"
 
 bash scripts/setup.sh
+
+# The layers of ARCHITECTURE.md: no include goes the wrong way.
+python3 scripts/check-layers.py
 
 cmake -S . -B build -G Ninja -DPARVONEL_GUI=ON
 cmake --build build -j"$jobs"

@@ -28,6 +28,13 @@ inline constexpr std::int32_t kMailNoParts = 26;    // a content header, but no 
 inline constexpr std::int32_t kMailBoundary = 36;   // the mail's own boundary was found
 }  // namespace code
 
+// DebugMode levels, from the settings file.
+namespace debug {
+inline constexpr std::int32_t kOff = 0;      // the window closes after a dispatch
+inline constexpr std::int32_t kSteps = 1;    // detection and mail-conversion reports
+inline constexpr std::int32_t kDetails = 2;  // codes, the temporary file, the command line
+}  // namespace debug
+
 struct RunState {
   std::string EditFile;      // 1: file the memo holds for editing (settings only)
   std::string TargetFile;    // 2: file being processed

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "base/text.h"
 
 namespace parvonel::posix {
 
@@ -37,14 +38,14 @@ std::string DesktopFromUserDirs(const std::string& file, const std::string& home
   std::string found;
   while (std::getline(in, line)) {
     std::string_view s = line;
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
     constexpr std::string_view kName = "XDG_DESKTOP_DIR";
     if (s.substr(0, kName.size()) != kName) continue;
     s.remove_prefix(kName.size());
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
     if (s.empty() || s.front() != '=') continue;
     s.remove_prefix(1);
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
     if (s.empty() || s.front() != '"') continue;
     s.remove_prefix(1);
     std::string value;

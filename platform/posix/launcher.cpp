@@ -15,6 +15,8 @@
 #include <system_error>
 #include <thread>
 
+#include "base/text.h"
+
 extern char** environ;
 
 namespace parvonel::posix {
@@ -22,8 +24,6 @@ namespace parvonel::posix {
 namespace {
 
 constexpr std::string_view kExtractDirVariable = "PARVONEL_EXTRACT_DIR";
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // True for a regular file that this process may execute.
 bool IsExecutableFile(const std::string& path) {

@@ -56,14 +56,6 @@ std::string Utf16LeToUtf8(std::string_view in) {
   return out;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -84,10 +76,6 @@ bool ParseHex32(std::string_view s, std::uint32_t* out) {
   return true;
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && LowerAnsi(a) == LowerAnsi(b);
-}
-
 class Parser {
  public:
   Parser(std::string_view bytes, const std::string& file_name) : file_(file_name) {
@@ -98,7 +86,7 @@ class Parser {
   std::vector<Op> Run() {
     bool header = false;
     for (line_ = 0; line_ < lines_.size(); ++line_) {
-      const std::string_view text = Trim(lines_[line_]);
+      const std::string_view text = TrimBlanks(lines_[line_]);
       if (text.empty() || text.front() == ';') continue;
       if (!header) {
         if (text == kHeader5) {
@@ -220,7 +208,7 @@ class Parser {
 
   // What may follow a complete value: blanks and a comment.
   void End(std::string_view rest) {
-    rest = Trim(rest);
+    rest = TrimBlanks(rest);
     if (!rest.empty() && rest.front() != ';') {
       Fail("unexpected text after the value: \"" + std::string(rest) + "\"");
     }
@@ -260,7 +248,7 @@ class Parser {
     } else if (data.size() >= 6 && EqualsNoCase(data.substr(0, 6), "dword:")) {
       std::string_view digits = data.substr(6);
       const std::size_t semi = digits.find(';');
-      digits = Trim(digits.substr(0, semi));
+      digits = TrimBlanks(digits.substr(0, semi));
       std::uint32_t v = 0;
       if (!ParseHex32(digits, &v)) Fail("a dword value takes 1 to 8 hex digits");
       op.value.type = kRegDword;
@@ -295,17 +283,17 @@ class Parser {
   std::string HexList(std::string_view s) {
     std::string bytes;
     for (;;) {
-      s = Trim(s);
+      s = TrimBlanks(s);
       bool more = false;
       if (!s.empty() && s.back() == '\\') {
         more = true;
-        s = Trim(s.substr(0, s.size() - 1));
+        s = TrimBlanks(s.substr(0, s.size() - 1));
       } else if (const std::size_t semi = s.find(';'); semi != std::string_view::npos) {
-        s = Trim(s.substr(0, semi));
+        s = TrimBlanks(s.substr(0, semi));
       }
       while (!s.empty()) {
         const std::size_t comma = s.find(',');
-        const std::string_view tok = Trim(s.substr(0, comma));
+        const std::string_view tok = TrimBlanks(s.substr(0, comma));
         std::uint32_t b = 0;
         if (tok.size() > 2 || !ParseHex32(tok, &b)) {
           Fail("\"" + std::string(tok) + "\" is not a byte of two hex digits");
@@ -314,7 +302,7 @@ class Parser {
         if (comma == std::string_view::npos) break;
         s.remove_prefix(comma + 1);
         // A comma may stand last, before the continuation or the line end.
-        if (Trim(s).empty()) break;
+        if (TrimBlanks(s).empty()) break;
       }
       if (!more) return bytes;
       if (line_ + 1 >= lines_.size()) Fail("the hex list goes on past the end of the file");

@@ -10,10 +10,12 @@
 #include "base/error.h"
 #include "platform/posix/filesystem.h"
 #include "tests/backend/temp_dir.h"
+#include "tests/backend/unprivileged.h"
 
 namespace parvonel {
 namespace {
 
+using testing::RunUnprivileged;
 using testing::TempDir;
 
 std::string ErrorOf(const std::function<void()>& f) {
@@ -110,12 +112,10 @@ TEST(PosixFileSystem, ErrorsNameThePathAndTheReason) {
   // Nothing was created under the name cut at the NUL byte.
   EXPECT_FALSE(fs.Exists(dir / "a"));
 
-  if (::geteuid() != 0) {
-    const std::string locked = dir.Write("locked", "x");
-    ::chmod(locked.c_str(), 0);
-    EXPECT_EQ(ErrorOf([&] { fs.OpenRead(locked); }),
-              "Cannot open file " + locked + ": Permission denied");
-  }
+  const std::string locked = dir.Write("locked", "x");
+  ::chmod(locked.c_str(), 0);
+  EXPECT_EQ(RunUnprivileged(dir, [&] { return ErrorOf([&] { fs.OpenRead(locked); }); }),
+            "Cannot open file " + locked + ": Permission denied");
 }
 
 TEST(PosixFileSystem, WriteFailureIsReported) {

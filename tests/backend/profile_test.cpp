@@ -6,10 +6,12 @@
 #include "base/error.h"
 #include "platform/posix/profile.h"
 #include "tests/backend/temp_dir.h"
+#include "tests/backend/unprivileged.h"
 
 namespace parvonel {
 namespace {
 
+using testing::RunUnprivileged;
 using testing::TempDir;
 
 TEST(PosixProfile, ReadsWithTheProfileRules) {
@@ -21,10 +23,13 @@ TEST(PosixProfile, ReadsWithTheProfileRules) {
   EXPECT_EQ(profile.ReadString(dir / "missing.ini", "Program", "DebugMode", "d"), "d");
   ::mkdir((dir / "folder.ini").c_str(), 0700);
   EXPECT_EQ(profile.ReadString(dir / "folder.ini", "Program", "DebugMode", "d"), "d");
-  if (::geteuid() != 0) {
-    ::chmod(ini.c_str(), 0);
-    EXPECT_EQ(profile.ReadString(ini, "Program", "DebugMode", "d"), "d");
-  }
+  // A file the user may not read reads as missing.
+  ::chmod(ini.c_str(), 0);
+  EXPECT_EQ(RunUnprivileged(dir, [&]() -> std::string {
+              const std::string got = profile.ReadString(ini, "Program", "DebugMode", "d");
+              return got == "d" ? "" : "read " + got;
+            }),
+            "");
 }
 
 TEST(PosixProfile, WritesInPlaceKeepingOtherLines) {
@@ -63,12 +68,18 @@ TEST(PosixProfile, FailureIsUnableToWrite) {
     EXPECT_THROW(profile.WriteString(ini, "Program", "ShiftProg", value), PlatformError);
   }
   EXPECT_EQ(TempDir::Read(ini), "[Program]\r\nDebugMode=0\r\n");
-  if (::geteuid() != 0) {
-    const std::string ro = dir.Write("ro.ini", "[Other]\r\nkeep=1\r\n");
-    ::chmod(ro.c_str(), 0444);
-    EXPECT_THROW(profile.WriteString(ro, "Program", "ShiftProg", "x"), PlatformError);
-    EXPECT_EQ(TempDir::Read(ro), "[Other]\r\nkeep=1\r\n");
-  }
+  const std::string ro = dir.Write("ro.ini", "[Other]\r\nkeep=1\r\n");
+  ::chmod(ro.c_str(), 0444);
+  EXPECT_EQ(RunUnprivileged(dir, [&]() -> std::string {
+              try {
+                profile.WriteString(ro, "Program", "ShiftProg", "x");
+                return "a read-only file was written";
+              } catch (const PlatformError& e) {
+                return e.what() == "Unable to write to " + ro ? "" : e.what();
+              }
+            }),
+            "");
+  EXPECT_EQ(TempDir::Read(ro), "[Other]\r\nkeep=1\r\n");
 }
 
 }  // namespace

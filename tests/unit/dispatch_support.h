@@ -17,22 +17,12 @@
 
 namespace parvonel::testing {
 
-// Routines written elsewhere in the program throw this until they are
-// built; a test that goes through one of them is skipped until then.
-inline bool NotBuiltYet(const std::string& error) {
-  return error.find("is not built yet") != std::string::npos;
-}
-
-// Runs the statements as one event of `app` (errors end up in the fake
-// window's error list), and skips the test when one of them reached a
-// routine that is not built yet.
-#define RUN_EVENT(fake_window, app, ...)                                                 \
-  do {                                                                                   \
-    ::parvonel::RunEvent((app), [&] { __VA_ARGS__; });                                   \
-    if (!(fake_window).errors.empty() &&                                                 \
-        ::parvonel::testing::NotBuiltYet((fake_window).errors.back())) {                 \
-      GTEST_SKIP() << "needs " << (fake_window).errors.back();                           \
-    }                                                                                    \
+// Runs the statements as one event of `app`: errors end up in the fake
+// window's error list. (`fake_window` names the window the test reads.)
+#define RUN_EVENT(fake_window, app, ...)               \
+  do {                                                 \
+    (void)(fake_window);                               \
+    ::parvonel::RunEvent((app), [&] { __VA_ARGS__; }); \
   } while (0)
 
 // A settings writer that records each write and can refuse, as a
