@@ -23,11 +23,18 @@ add_library(parvonel_win32 STATIC
   platform/win32/text_rules.cpp)
 target_link_libraries(parvonel_win32 PUBLIC parvonel_core shell32 ole32)
 
-# --- the window
+# --- batch mode over the Windows backends
+add_library(parvonel_batch STATIC
+  platform/batch/batch.cpp
+  platform/win32/batch_host.cpp)
+target_link_libraries(parvonel_batch PUBLIC parvonel_win32)
+
+# --- the window, and the program's entry for both
 add_library(parvonel_win32_ui STATIC
+  platform/win32/batch_main.cpp
   platform/win32/form1.cpp
   platform/win32/menu_items.cpp)
-target_link_libraries(parvonel_win32_ui PUBLIC parvonel_win32 user32 gdi32)
+target_link_libraries(parvonel_win32_ui PUBLIC parvonel_win32 parvonel_batch user32 gdi32)
 
 add_executable(parvonel WIN32 platform/win32/main.cpp)
 target_link_libraries(parvonel PRIVATE parvonel_win32_ui)

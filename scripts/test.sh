@@ -2,7 +2,8 @@
 # Installs what is missing, checks that includes follow the layers of
 # ARCHITECTURE.md, builds everything (the window included) and runs the
 # whole test suite; then builds the unit and backend tests again
-# with AddressSanitizer and UndefinedBehaviorSanitizer and runs them.
+# with AddressSanitizer and UndefinedBehaviorSanitizer and runs them; last,
+# builds the Windows version with MinGW-w64 and runs its tests under Wine.
 # Exits non-zero on any failure.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -23,3 +24,6 @@ cmake --build build-asan -j"$jobs" --target parvonel_unit_tests parvonel_backend
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-asan && ctest --output-on-failure -j"$jobs")
+
+# The Windows build and its tests under Wine (scripts/build-windows.sh).
+bash scripts/build-windows.sh --test

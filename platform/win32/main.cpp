@@ -11,12 +11,14 @@
 #include "app/events.h"
 #include "app/startup.h"
 #include "platform/win32/backends.h"
+#include "platform/win32/batch_main.h"
 #include "platform/win32/form1.h"
 
 using namespace parvonel;
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   const std::vector<std::string> args = win32::SplitArguments(GetCommandLineA());
+  if (win32::IsBatchCommandLine(args)) return win32::RunBatchOnConsole(args);
   std::unique_ptr<win32::Backends> backends;
   std::unique_ptr<win32::Form1> form;
   try {

@@ -70,5 +70,47 @@ TEST(Win32Launcher, AProgramThatCannotStartIsReported) {
   EXPECT_FALSE(reason.empty());
 }
 
+// A top-level window of another process whose title holds `part`.
+struct Found {
+  std::string part;
+  HWND hwnd = nullptr;
+};
+
+BOOL CALLBACK FindTitled(HWND hwnd, LPARAM param) {
+  auto* found = reinterpret_cast<Found*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  char title[512] = {};
+  GetWindowTextA(hwnd, title, sizeof title);
+  if (pid != GetCurrentProcessId() && std::string(title).find(found->part) != std::string::npos) {
+    found->hwnd = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+TEST(Win32Launcher, OpenFolderShowsTheFolderInTheFileManager) {
+  TempDir dir;
+  const std::string folder = dir / "Extracted-parvonel";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  Win32Launcher launcher;
+  launcher.OpenFolder(folder);
+  Found found{"Extracted-parvonel"};
+  for (int i = 0; i < 200 && !found.hwnd; ++i) {
+    Sleep(100);
+    EnumWindows(&FindTitled, reinterpret_cast<LPARAM>(&found));
+  }
+  ASSERT_NE(found.hwnd, nullptr) << "no file manager window for " << folder;
+  // The file manager never ends by itself: end it, so no test leaves it
+  // running.
+  DWORD pid = 0;
+  GetWindowThreadProcessId(found.hwnd, &pid);
+  const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+  ASSERT_NE(process, nullptr);
+  TerminateProcess(process, 0);
+  WaitForSingleObject(process, 10000);
+  CloseHandle(process);
+}
+
 }  // namespace
 }  // namespace parvonel::win32
