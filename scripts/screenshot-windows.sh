@@ -45,7 +45,7 @@ sleep 2
 # The Japanese half of the help text starts at its line 60: move the caret
 # there so that it heads the memo, then redraw the window whole.
 xdotool key --window "$id" ctrl+Home
-for _ in $(seq 1 74); do xdotool key --window "$id" Down; done
+for _ in $(seq 1 73); do xdotool key --window "$id" Down; done
 xdotool windowunmap "$id"
 sleep 0.5
 xdotool windowmap "$id"
