@@ -32,8 +32,7 @@ target_link_libraries(parvonel_batch PUBLIC parvonel_win32)
 # --- the window, and the program's entry for both
 add_library(parvonel_win32_ui STATIC
   platform/win32/batch_main.cpp
-  platform/win32/form1.cpp
-  platform/win32/menu_items.cpp)
+  platform/win32/form1.cpp)
 target_link_libraries(parvonel_win32_ui PUBLIC parvonel_win32 parvonel_batch user32 gdi32)
 
 add_executable(parvonel WIN32 platform/win32/main.cpp)

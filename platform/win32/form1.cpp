@@ -2,13 +2,14 @@
 
 #include <shellapi.h>
 
+#include <map>
 #include <vector>
 
+#include "app/commands.h"
 #include "app/events.h"
 #include "app/startup.h"
 #include "base/error.h"
 #include "base/text.h"
-#include "platform/win32/menu_items.h"
 #include "platform/win32/text_rules.h"
 
 namespace parvonel::win32 {
@@ -16,6 +17,8 @@ namespace parvonel::win32 {
 namespace {
 
 constexpr const char* kClassName = "TForm1";
+// Command i of the command table has the menu id kFirstCommandId + i.
+constexpr UINT kFirstCommandId = 1000;
 constexpr UINT_PTR kTimer1 = 1;
 constexpr UINT kTimer1Interval = 1000;
 constexpr int kMemoId = 100;
@@ -89,23 +92,25 @@ Form1::~Form1() {
 }
 
 void Form1::BuildMenu() {
+  Win32TextRules text;
   HMENU bar = CreateMenu();
-  HMENU open = nullptr;
-  MenuPlace open_place = MenuPlace::kNone;
-  const std::vector<MenuItem> items = MenuItems();
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const MenuItem& item = items[i];
-    const UINT id = static_cast<UINT>(kFirstCommandId + i);
-    if (item.place == MenuPlace::kBar) {
-      AppendMenuA(bar, MF_STRING, id, item.caption);
-    } else if (item.place != MenuPlace::kNone) {
-      if (!open || open_place != item.place) {
-        open = CreatePopupMenu();
-        open_place = item.place;
-        AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(open), item.heading);
+  // Each menu opens on its first item, so the bar keeps the table's order.
+  std::map<MenuPlace, HMENU> menus;
+  const auto commands = Commands();
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    const Command& command = commands[i];
+    if (command.place == MenuPlace::kNone) continue;
+    HMENU target = bar;
+    if (const MenuHeading* heading = FindMenuHeading(command.place)) {
+      HMENU& menu = menus[command.place];
+      if (!menu) {
+        menu = CreatePopupMenu();
+        AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(menu),
+                    text.FromUtf8(heading->caption).c_str());
       }
-      AppendMenuA(open, MF_STRING, id, item.caption);
+      target = menu;
     }
+    AppendMenuA(target, MF_STRING, kFirstCommandId + i, text.FromUtf8(command.caption).c_str());
   }
   SetMenu(hwnd_, bar);
 }
@@ -139,10 +144,10 @@ LRESULT Form1::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       if (memo_) SetFocus(memo_);
       return 0;
     case WM_COMMAND: {
-      const std::vector<MenuItem> items = MenuItems();
+      const auto commands = Commands();
       const UINT id = LOWORD(wp);
-      if (HIWORD(wp) == 0 && id >= kFirstCommandId && id < kFirstCommandId + items.size()) {
-        Run(items[id - kFirstCommandId].handler);
+      if (HIWORD(wp) == 0 && id >= kFirstCommandId && id < kFirstCommandId + commands.size()) {
+        Run(commands[id - kFirstCommandId].handler);
         return 0;
       }
       break;

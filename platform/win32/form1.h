@@ -1,7 +1,7 @@
-// The main window on Windows: Form1 in plain Win32, with its menu bar, the
-// memo Memo1 (a multi-line EDIT control) and the close timer Timer1. It is
-// the Window of the platform; its handlers run the program's routines
-// through RunEvent.
+// The main window on Windows: Form1 in plain Win32, with its menu bar built
+// from the command table (app/commands.h), the memo Memo1 (a multi-line
+// EDIT control) and the close timer Timer1. It is the Window of the
+// platform; its handlers run the program's routines through RunEvent.
 #pragma once
 
 #include <windows.h>

@@ -342,7 +342,7 @@ TEST(Win32Rules, PathsAreLowerCasedWhereTheProgramSaysSo) {
     RegisterDecoder(w.app);
     const std::string ini = ReadWholeFile(dir / "Parvonel.ini");
     EXPECT_NE(ini.find("ShiftProg=c:\\tools\\my dec.exe"), std::string::npos) << ini;
-    EXPECT_EQ(w.window.memo.at(4), "   c:\\tools\\my dec.exe");
+    EXPECT_EQ(w.window.memo().at(4), "   c:\\tools\\my dec.exe");
   }
   {
     // Found under the lower-cased path, which the caption shows.
