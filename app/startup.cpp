@@ -32,17 +32,16 @@ void ShowUp(App& app) {
   rs.CanLaunch = true;
 
   // The switch test is loose on purpose: "/m" anywhere in the first
-  // argument, in either case. Here "/" is also the folder separator, so an
+  // argument, in either case. Where "/" is also the folder separator, an
   // argument that names an existing file or folder (/mnt/..., /home/mary/...)
-  // is a path, not the switch. Paths keep their letter case: file names on
-  // this system tell letter case apart.
+  // is a path, not the switch. The file's path takes the system's path case.
   const std::string first = app.pf.system.Argument(1);
   if (Pos("/m", LowerAnsi(first)) > 0 && !app.pf.fs.Exists(first)) {
     rs.MailMode = true;
-    rs.TargetFile = app.pf.system.Argument(2);
+    rs.TargetFile = app.pf.text.PathCase(app.pf.system.Argument(2));
   } else {
     rs.MailMode = false;
-    rs.TargetFile = first;
+    rs.TargetFile = app.pf.text.PathCase(first);
   }
   rs.EncodingCode = code::kUndetermined;
 
@@ -57,7 +56,8 @@ void ShowUp(App& app) {
 }
 
 void FormDropFile(App& app, const std::string& path) {
-  // The path exactly as the drop delivered it: never cut, case kept.
+  // The path exactly as the drop delivered it, case kept (the window cuts
+  // it only where the system's drop buffer does).
   app.rs.TargetFile = path;
   app.rs.EncodingCode = code::kUndetermined;
   ProcessFile(app);

@@ -41,12 +41,12 @@ void SelectDecoders(App& app) {
 }
 
 void RegisterDecoder(App& app) {
-  // Linux paths tell letter case apart, so the program is stored as it was
-  // named; lower-casing it could name a file that does not exist.
-  const std::string registered = app.rs.TargetFile;
+  // Stored in the system's path case: lower-cased on Windows; as named on
+  // Linux, where a lower-cased path could name a file that does not exist.
+  const std::string registered = app.pf.text.PathCase(app.rs.TargetFile);
   const std::string settings = app.SettingsPath();
-  // A Linux file name may hold line breaks; written into the settings file
-  // they would end the value and start lines of their own.
+  // A file name may hold line breaks; written into the settings file they
+  // would end the value and start lines of their own.
   if (registered.find_first_of("\r\n") != std::string::npos) {
     throw PlatformError("Unable to write to " + settings +
                         ": the program's path holds a line break");

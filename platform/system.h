@@ -46,6 +46,12 @@ class TextRules {
   // system does not know the charset or the bytes are not valid in it.
   virtual std::optional<std::string> FromCharset(const std::string& charset,
                                                  const std::string& bytes) = 0;
+  // A path as the program lower-cases it before use: the file named on the
+  // command line, a registered program, the settings path that IniFile
+  // shows. On Windows, whose file names ignore letter case, the ANSI
+  // lower-casing; on Linux the path as given, since there a lower-cased
+  // path names another file or none.
+  virtual std::string PathCase(const std::string& path) = 0;
   // 1-based position of the first one-byte character `c` in `s` that starts
   // a character in the system's code page, or 0.
   virtual std::size_t FindChar(char c, const std::string& s) = 0;

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs what Parvonel needs to build, test and run on Debian 12, from
 # Debian's own packages. Safe to run again: apt skips what is present.
+# With --windows, also what the Windows build needs (scripts/build-windows.sh):
+# the MinGW-w64 cross compiler, Wine to run its tests, and the Japanese
+# locale under which Wine names files in UTF-8 and runs in code page 932.
 set -euo pipefail
 
 packages=(
@@ -14,6 +17,11 @@ packages=(
   x11-utils imagemagick
   python3 zip
 )
+windows=0
+if [ "${1:-}" = "--windows" ]; then
+  windows=1
+  packages+=(g++-mingw-w64-x86-64-posix wine wine64 locales)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -26,4 +34,12 @@ if [ "${#missing[@]}" -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Wine takes its code page from the locale's name alone, but without the
+# locale itself it maps Unix file names as ASCII and garbles Japanese ones.
+if [ "$windows" = 1 ] && ! locale -a 2>/dev/null | grep -qx 'ja_JP.utf8'; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
 fi

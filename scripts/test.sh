@@ -3,7 +3,8 @@
 # ARCHITECTURE.md, builds everything (the window included) and runs the
 # whole test suite; then builds everything but the window again with
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs all of its tests
-# (unit, backend, end-to-end).
+# (unit, backend, end-to-end); last, builds the Windows version with
+# MinGW-w64 and runs its tests under Wine.
 # Exits non-zero on any failure.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -24,3 +25,6 @@ cmake --build build-asan -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-asan && ctest --output-on-failure -j"$jobs")
+
+# The Windows build and its tests under Wine (scripts/build-windows.sh).
+bash scripts/build-windows.sh --test

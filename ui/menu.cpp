@@ -30,9 +30,9 @@ std::string ChosenLine(Window& w) {
 void IniFile1Click(App& app) {
   RunState& rs = app.rs;
   Window& w = app.pf.window;
-  // Linux paths tell letter case apart: the settings file is looked for,
-  // shown and saved under the path as built.
-  const std::string path = app.SettingsPath();
+  // Looked for, shown and saved under one path, in the system's path case
+  // (on Linux the path as built, which names the file the program reads).
+  const std::string path = app.pf.text.PathCase(app.SettingsPath());
   if (app.pf.fs.LookUpPlainFile(path)) {
     // Typed changes are replaced without asking. A failing load ends the
     // command here, before TargetFile is cleared.

@@ -8,8 +8,7 @@
 #include "app/events.h"
 #include "app/startup.h"
 #include "base/version.h"
-#include "platform/posix/backends.h"
-#include "platform/posix/codepage.h"
+#include "platform/batch/host.h"
 
 namespace parvonel::batch {
 
@@ -19,7 +18,7 @@ BatchWindow::BatchWindow(std::ostream& transcript, bool raw, bool shift)
     : out_(transcript), raw_(raw), shift_(shift) {}
 
 std::string BatchWindow::Shown(const std::string& text) const {
-  return raw_ ? text : posix::DisplayLine(text);
+  return raw_ ? text : HostDisplayLine(text);
 }
 
 void BatchWindow::Say(const char* tag, const std::string& text) {
@@ -179,17 +178,17 @@ int RunBatch(const std::string& program, const std::vector<std::string>& args, s
   }
   for (; i < args.size(); ++i) system_args.push_back(args[i]);
 
-  std::unique_ptr<posix::Backends> backends;
+  std::unique_ptr<HostBackends> backends;
   try {
-    backends = std::make_unique<posix::Backends>(system_args);
+    backends = MakeHostBackends(system_args);
   } catch (const std::exception& e) {
     err << "error: " << e.what() << '\n';
     return 1;
   }
-  posix::Backends& b = *backends;
+  HostBackends& b = *backends;
   BatchWindow window(err, raw, shift);
-  BatchLauncher launcher(b.launcher, err, launch, window);
-  Platform platform{window, b.fs, b.profile, b.registry, launcher, b.system, b.text};
+  BatchLauncher launcher(b.launcher(), err, launch, window);
+  Platform platform{window, b.fs(), b.profile(), b.registry(), launcher, b.system(), b.text()};
   App app(platform);
 
   ShowInitialLines(app);

@@ -20,6 +20,9 @@ std::optional<std::string> PosixTextRules::FromCharset(const std::string& charse
   return CharsetToUtf8(charset, bytes);
 }
 
+// Linux file names tell letter case apart: a path keeps its letters.
+std::string PosixTextRules::PathCase(const std::string& path) { return path; }
+
 std::size_t PosixTextRules::FindChar(char c, const std::string& s) {
   // In UTF-8 a one-byte character never occurs inside another character.
   const std::size_t at = s.find(c);

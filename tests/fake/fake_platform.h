@@ -170,6 +170,7 @@ class FakeTextRules : public TextRules {
   std::string FileNameToSystem(const std::string& name) override;
   // Knows UTF-8, US-ASCII and ISO-8859-1 (to UTF-8); nullopt for others.
   std::optional<std::string> FromCharset(const std::string& charset, const std::string& bytes) override;
+  std::string PathCase(const std::string& path) override { return path; }
   std::size_t FindChar(char c, const std::string& s) override;
   std::string FileNamePart(const std::string& path) override;
   std::string LastNameComponent(const std::string& name) override;

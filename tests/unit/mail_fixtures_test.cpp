@@ -6,6 +6,7 @@
 // that the decoder is to find.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -22,8 +23,10 @@ using namespace mailtest;
 
 const std::string kFixtureDir = std::string(PARVONEL_FIXTURES) + "/mail/";
 
+// Fixture names are UTF-8 (some are Japanese); the Windows build's narrow
+// file API would read them in the system's code page.
 std::string ReadDiskFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

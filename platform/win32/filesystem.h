@@ -1,0 +1,24 @@
+// Files and folders on Windows, over the Win32 file calls with ANSI paths.
+#pragma once
+
+#include "platform/filesystem.h"
+
+namespace parvonel::win32 {
+
+// Every failure is a PlatformError that names the path and gives the
+// system's reason. A path holding a NUL byte names no file.
+class Win32FileSystem : public FileSystem {
+ public:
+  // Found only for a plain file without the hidden or system attribute.
+  std::optional<std::uint64_t> LookUpPlainFile(const std::string& path) override;
+  std::unique_ptr<InputStream> OpenRead(const std::string& path) override;
+  std::unique_ptr<OutputStream> Create(const std::string& path) override;
+  bool Exists(const std::string& path) override;
+  bool FolderExists(const std::string& path) override;
+  void CreateFolder(const std::string& path) override;
+  // Programs are registered by ".exe" in their path only (the dispatch's
+  // own test): no file is a program by its content here.
+  bool IsProgramFile(const std::string& path) override;
+};
+
+}  // namespace parvonel::win32

@@ -1,0 +1,142 @@
+#include "platform/win32/text_rules.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "mail/japanese.h"
+
+namespace parvonel::win32 {
+
+namespace {
+
+constexpr unsigned kShiftJis = 932;
+
+bool IsLead(char c) { return IsDBCSLeadByte(static_cast<BYTE>(c)) != 0; }
+
+// Index one past the last separator character of `path`, or 0.
+std::size_t NameStart(const std::string& path, const char* separators) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (IsLead(path[i]) && i + 1 < path.size()) {
+      ++i;  // its trail byte may look like "\" (0x5C) but is none
+      continue;
+    }
+    if (std::strchr(separators, path[i]) && path[i] != '\0') start = i + 1;
+  }
+  return start;
+}
+
+}  // namespace
+
+std::string ConvertCodePage(const std::string& text, unsigned from, unsigned to) {
+  if (text.empty()) return text;
+  const int n = static_cast<int>(text.size());
+  const int wide_len = MultiByteToWideChar(from, 0, text.data(), n, nullptr, 0);
+  if (wide_len <= 0) return text;
+  std::wstring wide(static_cast<std::size_t>(wide_len), L'\0');
+  MultiByteToWideChar(from, 0, text.data(), n, wide.data(), wide_len);
+  const int out_len = WideCharToMultiByte(to, 0, wide.data(), wide_len, nullptr, 0, nullptr, nullptr);
+  if (out_len <= 0) return text;
+  std::string out(static_cast<std::size_t>(out_len), '\0');
+  WideCharToMultiByte(to, 0, wide.data(), wide_len, out.data(), out_len, nullptr, nullptr);
+  return out;
+}
+
+std::string AfterLastSeparator(const std::string& path, const char* separators) {
+  return path.substr(NameStart(path, separators));
+}
+
+std::string Win32TextRules::FromUtf8(const std::string& utf8) {
+  return ConvertCodePage(utf8, CP_UTF8, CP_ACP);
+}
+
+std::string Win32TextRules::FromShiftJis(const std::string& sjis) {
+  if (GetACP() == kShiftJis) return sjis;
+  return ConvertCodePage(sjis, kShiftJis, CP_ACP);
+}
+
+std::string Win32TextRules::FileNameToSystem(const std::string& name) { return name; }
+
+namespace {
+
+// The Windows code page of a charset name as mails write it, or 0.
+unsigned CodePageOf(std::string charset) {
+  for (char& c : charset) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  static const struct {
+    const char* name;
+    unsigned code_page;
+  } kNames[] = {
+      {"utf-8", CP_UTF8},         {"utf8", CP_UTF8},          {"us-ascii", 20127},
+      {"iso-8859-1", 28591},      {"latin1", 28591},          {"iso-8859-2", 28592},
+      {"iso-8859-3", 28593},      {"iso-8859-4", 28594},      {"iso-8859-5", 28595},
+      {"iso-8859-6", 28596},      {"iso-8859-7", 28597},      {"iso-8859-8", 28598},
+      {"iso-8859-9", 28599},      {"iso-8859-13", 28603},     {"iso-8859-15", 28605},
+      {"windows-1250", 1250},     {"windows-1251", 1251},     {"windows-1252", 1252},
+      {"windows-1253", 1253},     {"windows-1254", 1254},     {"windows-1257", 1257},
+      {"koi8-r", 20866},          {"koi8-u", 21866},          {"shift_jis", 932},
+      {"shift-jis", 932},         {"sjis", 932},              {"windows-31j", 932},
+      {"cp932", 932},             {"euc-jp", 20932},          {"iso-2022-jp", 50220},
+      {"gb2312", 936},            {"gbk", 936},               {"big5", 950},
+      {"euc-kr", 949},            {"ks_c_5601-1987", 949},
+  };
+  for (const auto& n : kNames) {
+    if (charset == n.name) return n.code_page;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::optional<std::string> Win32TextRules::FromCharset(const std::string& charset,
+                                                       const std::string& bytes) {
+  const unsigned from = CodePageOf(charset);
+  if (from == 0) return std::nullopt;
+  if (bytes.empty()) return std::string();
+  // Invalid bytes are refused where Windows can tell (not for the stateful
+  // ISO-2022 code page, which takes no flags).
+  const DWORD strict = from == 50220 ? 0 : MB_ERR_INVALID_CHARS;
+  const int n = static_cast<int>(bytes.size());
+  const int wide_len = MultiByteToWideChar(from, strict, bytes.data(), n, nullptr, 0);
+  if (wide_len <= 0) return std::nullopt;
+  std::wstring wide(static_cast<std::size_t>(wide_len), L'\0');
+  MultiByteToWideChar(from, strict, bytes.data(), n, wide.data(), wide_len);
+  const int len = WideCharToMultiByte(CP_ACP, 0, wide.data(), wide_len, nullptr, 0, "_", nullptr);
+  std::string out(static_cast<std::size_t>(len), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), wide_len, out.data(), len, "_", nullptr);
+  return out;
+}
+
+std::string Win32TextRules::PathCase(const std::string& path) {
+  std::string out = path;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (IsLead(out[i])) {
+      ++i;
+      continue;
+    }
+    if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
+  }
+  return out;
+}
+
+std::size_t Win32TextRules::FindChar(char c, const std::string& s) { return SjisPos(c, s); }
+
+std::string Win32TextRules::FileNamePart(const std::string& path) {
+  return AfterLastSeparator(path, "\\:");
+}
+
+std::string Win32TextRules::LastNameComponent(const std::string& name) {
+  return AfterLastSeparator(name, "\\/:");
+}
+
+std::string Win32TextRules::ChangeExtension(const std::string& path, const std::string& ext) {
+  const std::size_t name_start = NameStart(path, "\\:");
+  // "." is no trail byte in Shift_JIS, so the last one is the extension's.
+  const std::size_t dot = path.rfind('.');
+  std::string out = dot != std::string::npos && dot >= name_start ? path.substr(0, dot) : path;
+  return out + ext;
+}
+
+}  // namespace parvonel::win32

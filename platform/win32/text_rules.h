@@ -1,0 +1,47 @@
+// The text and path rules of Windows: the system's ANSI code page
+// (Shift_JIS on a Japanese system), "\" as the folder separator, paths
+// lower-cased where the program's rules say so.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/system.h"
+
+namespace parvonel::win32 {
+
+class Win32TextRules : public TextRules {
+ public:
+  // Converts from UTF-8 through UTF-16 into the ANSI code page; a character
+  // the code page lacks becomes the system's default character.
+  std::string FromUtf8(const std::string& utf8) override;
+  // Unchanged on a Shift_JIS system, converted from code page 932 elsewhere.
+  std::string FromShiftJis(const std::string& sjis) override;
+  // Names are already in the system's code page.
+  std::string FileNameToSystem(const std::string& name) override;
+  // A to Z of single-byte characters become a to z; the second byte of a
+  // double-byte character is left alone, so a Japanese name stays itself.
+  std::string PathCase(const std::string& path) override;
+  // SjisPos: the double-byte-aware search of the mail routines.
+  std::size_t FindChar(char c, const std::string& s) override;
+  // After the last "\" or ":" that is a character of its own.
+  std::string FileNamePart(const std::string& path) override;
+  std::string LastNameComponent(const std::string& name) override;
+  // Through the code page Windows gives the charset's name, into the ANSI
+  // code page; a character the code page lacks becomes "_".
+  std::optional<std::string> FromCharset(const std::string& charset,
+                                         const std::string& bytes) override;
+  // CR and CR LF end a line; a lone LF stays in the line.
+  LineEnds TextLineEnds() override { return LineEnds::kCr; }
+  char Separator() override { return '\\'; }
+  std::string ChangeExtension(const std::string& path, const std::string& ext) override;
+};
+
+// The text after the last byte of `path` that is one of `separators` and
+// no trail byte of a double-byte character in the ANSI code page.
+std::string AfterLastSeparator(const std::string& path, const char* separators);
+
+// `text` converted between two code pages (through UTF-16).
+std::string ConvertCodePage(const std::string& text, unsigned from, unsigned to);
+
+}  // namespace parvonel::win32

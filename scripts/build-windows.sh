@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the Windows program on this Linux machine: build-windows/bin/
+# parvonel.exe (statically linked, runs on any 64-bit Windows) and its help
+# file parvonel.txt in Shift_JIS. Installs what is missing first (MinGW-w64,
+# Wine) from Debian's packages.
+#
+#   scripts/build-windows.sh          build the program
+#   scripts/build-windows.sh --test   build everything and run the Windows
+#                                     tests under Wine
+#
+# The tests run in a throwaway Wine prefix inside build-windows/, with
+# Wine's null graphics driver: no display is needed.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+jobs="${PARVONEL_JOBS:-2}"
+build=build-windows
+
+bash scripts/setup.sh --windows
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
+if [ "${1:-}" != "--test" ]; then
+  cmake --build "$build" -j"$jobs" --target parvonel parvonel_data
+  echo "Built $build/bin/parvonel.exe and $build/bin/parvonel.txt"
+  exit 0
+fi
+
+cmake --build "$build" -j"$jobs"
+bash scripts/wine-prefix.sh "$build" prepare null
+# Wine's background processes must not hold CTest's pipes: the server is
+# started here, with its output in the build folder, and ended after.
+bash scripts/wine-prefix.sh "$build" start
+trap 'bash scripts/wine-prefix.sh "$build" stop' EXIT
+(cd "$build" && ctest --output-on-failure -j"$jobs")

@@ -1,0 +1,358 @@
+// The Windows backends against the real Win32 API (under Wine in CI): text
+// and path rules in code page 932, the command line, files, the profile
+// functions, the registry and the shell's Desktop folder; and the program's
+// routines over them where the Windows rules differ from Linux.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "base/error.h"
+#include "base/settings.h"
+#include "base/texts.h"
+#include "decoders/choice.h"
+#include "decoders/discovery.h"
+#include "ui/menu.h"
+#include "platform/win32/backends.h"
+#include "tests/fake/fake_platform.h"
+#include "tests/win32/win_temp_dir.h"
+
+namespace parvonel::win32 {
+namespace {
+
+using wintest::ReadWholeFile;
+using wintest::TempDir;
+using wintest::WriteWholeFile;
+
+// Shift_JIS bytes of a few characters the tests need: "ソ" ends in 0x5C
+// ("\"), "ア" in 0x41 ("A").
+const std::string kSo = "\x83\x5C";
+const std::string kA = "\x83\x41";
+
+TEST(Win32Setup, RunsInCodePage932) {
+  // Every Shift_JIS rule below depends on it; the build runs Wine with a
+  // Japanese locale.
+  EXPECT_EQ(GetACP(), 932u);
+}
+
+TEST(Win32TextRules, FixedTextsReachCodePage932) {
+  Win32TextRules rules;
+  // "Parvonel 説明書  (Read Only)": 説 90E0, 明 96BE, 書 8F91.
+  EXPECT_EQ(rules.FromUtf8(texts::kHelpCaption),
+            "Parvonel \x90\xE0\x96\xBE\x8F\x91  (Read Only)");
+  // The first initial line begins with two ideographic spaces, 81 40.
+  EXPECT_EQ(rules.FromUtf8(texts::kInitialLine1).substr(0, 4), "\x81\x40\x81\x40");
+  EXPECT_EQ(rules.FromShiftJis(kSo + "x"), kSo + "x");
+}
+
+TEST(Win32TextRules, PathCaseLowersOnlySingleByteCapitals) {
+  Win32TextRules rules;
+  EXPECT_EQ(rules.PathCase("C:\\Tools\\Dec.EXE"), "c:\\tools\\dec.exe");
+  // The trail byte 0x41 of "ア" is no capital A.
+  EXPECT_EQ(rules.PathCase("D:\\" + kA + "B.TXT"), "d:\\" + kA + "b.txt");
+}
+
+TEST(Win32TextRules, FileNamePartsAndExtensions) {
+  Win32TextRules rules;
+  struct Case {
+    std::string path, name;
+  } cases[] = {
+      {"C:\\Mail\\att.txt", "att.txt"},
+      {"C:att.txt", "att.txt"},         // after a drive's colon
+      {"dir/att.txt", "dir/att.txt"},   // "/" is no separator of the file-name part
+      {"C:\\" + kSo + ".txt", kSo + ".txt"},  // 0x5C as a trail byte is no separator
+      {"att.txt", "att.txt"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rules.FileNamePart(c.path), c.name) << c.path;
+  EXPECT_EQ(rules.LastNameComponent("..\\x/" + kSo + "y:z" + kSo), "z" + kSo);
+  EXPECT_EQ(rules.ChangeExtension("C:\\Prog\\parvonel.exe", ".ini"), "C:\\Prog\\parvonel.ini");
+  EXPECT_EQ(rules.ChangeExtension("C:\\a.b\\parvonel", ".txt"), "C:\\a.b\\parvonel.txt");
+  EXPECT_EQ(rules.ChangeExtension("C:\\" + kSo + "\\p.exe", ".tmp"), "C:\\" + kSo + "\\p.tmp");
+  // The closing quote of a Japanese name is found past a trail byte 0x22?
+  // No trail byte is below 0x40, so the quote after "ソ" is found at 3.
+  EXPECT_EQ(rules.FindChar('"', kSo + "\"x"), 3u);
+  EXPECT_EQ(rules.Separator(), '\\');
+}
+
+TEST(Win32System, ArgumentsSplitAtBlanksAndLoseTheirQuotes) {
+  struct Case {
+    std::string line;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"parvonel.exe", {"parvonel.exe"}},
+      {"\"C:\\Program Files\\parvonel.exe\" /m  c:\\mail.eml",
+       {"C:\\Program Files\\parvonel.exe", "/m", "c:\\mail.eml"}},
+      // No backslash escapes: a folder in quotes keeps its final "\".
+      {"p \"C:\\My Files\\\" next", {"p", "C:\\My Files\\", "next"}},
+      {"p a\"b c\"d\t e", {"p", "ab cd", "e"}},
+      {"p \"\"", {"p", ""}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitArguments(c.line), c.args) << c.line;
+
+  Win32System system({"p", "one"});
+  EXPECT_EQ(system.Argument(1), "one");
+  EXPECT_EQ(system.Argument(2), "");
+  const std::string self = system.ProgramPath();
+  EXPECT_NE(self.find(":\\"), std::string::npos) << self;
+  EXPECT_EQ(self.substr(self.size() - 4), ".exe");
+  EXPECT_EQ(FolderOf("C:\\a\\b.exe"), "C:\\a");
+}
+
+TEST(Win32FileSystem, PlainFilesFoldersAndFailures) {
+  TempDir dir;
+  Win32FileSystem fs;
+  const std::string file = dir / "data.bin";
+  const std::string content("a\0b\r\n\x1A" "end", 8);
+  {
+    auto out = fs.Create(file);
+    out->Write(content.data(), content.size());
+    out->Close();
+  }
+  EXPECT_EQ(fs.LookUpPlainFile(file), content.size());
+  std::string back(64, '\0');
+  auto in = fs.OpenRead(file);
+  back.resize(in->Read(back.data(), back.size()));
+  EXPECT_EQ(back, content);
+  in.reset();
+
+  EXPECT_FALSE(fs.LookUpPlainFile(dir.path()));
+  EXPECT_FALSE(fs.LookUpPlainFile(dir / "missing"));
+  EXPECT_FALSE(fs.LookUpPlainFile(dir / "*.bin"));  // no wildcard look-up
+  const std::string hidden = dir / "hidden.txt";
+  WriteWholeFile(hidden, "x");
+  SetFileAttributesA(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_FALSE(fs.LookUpPlainFile(hidden));
+  EXPECT_TRUE(fs.Exists(hidden));
+
+  const std::string sub = dir / "out";
+  EXPECT_FALSE(fs.FolderExists(sub));
+  fs.CreateFolder(sub);
+  EXPECT_TRUE(fs.FolderExists(sub));
+  EXPECT_FALSE(fs.FolderExists(file));
+  EXPECT_THROW(fs.CreateFolder(sub), PlatformError);
+  // A folder named as the file: the one write that fails even as root.
+  try {
+    fs.Create(sub);
+    ADD_FAILURE() << "created a file over a folder";
+  } catch (const PlatformError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Cannot create file " + sub + ": ", 0), 0u) << e.what();
+  }
+  EXPECT_THROW(fs.OpenRead(dir / "missing"), PlatformError);
+  EXPECT_FALSE(fs.IsProgramFile(file));
+}
+
+TEST(Win32Profile, ReadsWithTheProfileRules) {
+  TempDir dir;
+  const std::string ini = dir / "parvonel.ini";
+  WriteWholeFile(ini,
+                 "[Other]\r\nShiftProg=wrong\r\n"
+                 "[program]\r\nshiftprog =  \"C:\\Dec\\dec.exe\"  \r\nDebugMode=x1F\r\n"
+                 "AutoClose=$0\r\nLong=" + std::string(3000, 'v') + "\r\n");
+  Win32Profile profile;
+  EXPECT_EQ(profile.ReadString(ini, "Program", "ShiftProg", "-"), "C:\\Dec\\dec.exe");
+  EXPECT_EQ(profile.ReadString(ini, "Program", "Missing", "dflt"), "dflt");
+  EXPECT_EQ(profile.ReadString(dir / "none.ini", "Program", "ShiftProg", "dflt"), "dflt");
+  EXPECT_EQ(profile.ReadString(ini, "Program", "Long", "").size(), 2047u);
+  // Integers are read as strings and parsed by the program's own rule,
+  // which takes the x and $ prefixes that the system's integer read does not.
+  EXPECT_EQ(ProfileParseInt(profile.ReadString(ini, "Program", "DebugMode", "")), 31);
+  EXPECT_EQ(ProfileParseInt(profile.ReadString(ini, "Program", "AutoClose", "")), 0);
+}
+
+TEST(Win32Profile, WritesCreateFileSectionAndKeyAndReportFailure) {
+  TempDir dir;
+  const std::string ini = dir / "new.ini";
+  Win32Profile profile;
+  profile.WriteString(ini, "Program", "ShiftProg", "c:\\tools\\dec.exe");
+  EXPECT_EQ(profile.ReadString(ini, "Program", "ShiftProg", ""), "c:\\tools\\dec.exe");
+  EXPECT_NE(ReadWholeFile(ini).find("[Program]"), std::string::npos);
+  // Another key and section keep what is there.
+  profile.WriteString(ini, "Program", "DebugMode", "2");
+  profile.WriteString(ini, "Other", "Key", "v");
+  EXPECT_EQ(profile.ReadString(ini, "Program", "ShiftProg", ""), "c:\\tools\\dec.exe");
+  EXPECT_EQ(profile.ReadString(ini, "Other", "Key", ""), "v");
+
+  for (const std::string& bad : {std::string("a\r\nb"), std::string("a\nb"), std::string("a\0b", 3)}) {
+    try {
+      profile.WriteString(ini, "Program", "ShiftProg", bad);
+      ADD_FAILURE() << "wrote a value with a line break or NUL";
+    } catch (const PlatformError& e) {
+      EXPECT_EQ(std::string(e.what()), "Unable to write to " + ini);
+    }
+  }
+  EXPECT_EQ(profile.ReadString(ini, "Program", "ShiftProg", ""), "c:\\tools\\dec.exe");
+  // A folder where the file should be.
+  CreateDirectoryA((dir / "folder.ini").c_str(), nullptr);
+  EXPECT_THROW(profile.WriteString(dir / "folder.ini", "Program", "ShiftProg", "x"), PlatformError);
+}
+
+// Keys written by a test under both roots, removed at its end.
+class RegistryTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Quimbo");
+    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\ParvonelTest");
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, "EoDecompressor");
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, "StuffItEncoded");
+  }
+  static void Set(HKEY root, const std::string& key, const char* name, DWORD type,
+                  const std::string& data) {
+    HKEY h;
+    ASSERT_EQ(RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(h, name, 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                             static_cast<DWORD>(data.size())),
+              ERROR_SUCCESS);
+    RegCloseKey(h);
+  }
+  static std::string Dword(DWORD v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+};
+
+TEST_F(RegistryTest, ValuesOfEachTypeComeBackAsStored) {
+  const std::string key = "Software\\ParvonelTest";
+  Set(HKEY_CURRENT_USER, key, nullptr, REG_SZ, std::string("default\0", 8));
+  Set(HKEY_CURRENT_USER, key, "expand", REG_EXPAND_SZ, std::string("%TEMP%\\x\0", 9));
+  Set(HKEY_CURRENT_USER, key, "dword", REG_DWORD, Dword(7));
+  Set(HKEY_CURRENT_USER, key, "raw", REG_BINARY, "\x01\x02");
+  Set(HKEY_CURRENT_USER, key, "qword", REG_QWORD, std::string(8, '\x01'));
+  Set(HKEY_CURRENT_USER, key, "big", REG_SZ, std::string(1000, 'b') + '\0');
+  Win32Registry reg;
+  EXPECT_TRUE(reg.KeyExists(RegistryRoot::CurrentUser, "software\\parvonelTEST"));
+  EXPECT_FALSE(reg.KeyExists(RegistryRoot::CurrentUser, "Software\\ParvonelTest\\none"));
+  EXPECT_FALSE(reg.KeyExists(RegistryRoot::ClassesRoot, key));
+  struct Case {
+    const char* name;
+    std::uint32_t type;
+    std::string data;
+  } cases[] = {
+      {"", kRegSz, std::string("default\0", 8)},
+      {"expand", kRegExpandSz, std::string("%TEMP%\\x\0", 9)},
+      {"dword", kRegDword, Dword(7)},
+      {"raw", kRegBinary, "\x01\x02"},
+      {"qword", kRegQword, std::string(8, '\x01')},
+      {"big", kRegSz, std::string(1000, 'b') + '\0'},
+  };
+  for (const Case& c : cases) {
+    const auto v = reg.Value(RegistryRoot::CurrentUser, key, c.name);
+    ASSERT_TRUE(v) << c.name;
+    EXPECT_EQ(v->type, c.type) << c.name;
+    EXPECT_EQ(v->data, c.data) << c.name;
+  }
+  EXPECT_FALSE(reg.Value(RegistryRoot::CurrentUser, key, "missing"));
+  EXPECT_FALSE(reg.Value(RegistryRoot::CurrentUser, key + "\\none", ""));
+}
+
+// The program's own path for routines run over the real backends: the
+// companion files and the program's base name follow it.
+class PlacedSystem : public Win32System {
+ public:
+  explicit PlacedSystem(std::string program, std::vector<std::string> args = {"p"})
+      : Win32System(std::move(args)), program_(std::move(program)) {}
+  std::string ProgramPath() override { return program_; }
+
+ private:
+  std::string program_;
+};
+
+struct Win32App {
+  explicit Win32App(std::string program, std::vector<std::string> args = {"p"})
+      : system(std::move(program), std::move(args)) {}
+  fake::FakeWindow window;
+  Win32FileSystem fs;
+  Win32Profile profile;
+  Win32Registry registry;
+  fake::FakeLauncher launcher;
+  PlacedSystem system;
+  Win32TextRules text;
+  Platform platform{window, fs, profile, registry, launcher, system, text};
+  App app{platform};
+};
+
+TEST_F(RegistryTest, DiscoveryReadsTheRealRegistryAndDesktop) {
+  Set(HKEY_CURRENT_USER, "Software\\Quimbo\\Vostrel", nullptr, REG_SZ, "C:\\Arc\\arc.exe");
+  Set(HKEY_CURRENT_USER, "Software\\Quimbo\\Vostrel\\m_tbsExtract1", "m_rdbSpecifiedFolder",
+      REG_DWORD, Dword(1));
+  Set(HKEY_CURRENT_USER, "Software\\Quimbo\\Vostrel\\m_tbsExtract1", "m_edtExtractDir", REG_SZ,
+      "D:\\Out\\");
+  Set(HKEY_CLASSES_ROOT, "EoDecompressor\\shell\\open\\command", nullptr, REG_SZ, "");
+  Set(HKEY_CLASSES_ROOT, "StuffItEncoded\\shell\\open\\command", nullptr, REG_SZ,
+      "\"C:\\Bin Hex\\bh.exe\" \"%1\" /q");
+  Win32App w("C:\\Prog\\Parvonel.v2.exe");
+  DiscoverDecoders(w.app);
+  EXPECT_EQ(w.app.rs.ArchiverProg, "C:\\Arc\\arc.exe");
+  EXPECT_EQ(w.app.rs.ExtractDir, "D:\\Out\\Parvonel\\");
+  EXPECT_EQ(w.app.rs.AssocProg, "\"C:\\Bin Hex\\bh.exe\"");
+
+  // Not 1: the Desktop folder, as the shell gives it.
+  Set(HKEY_CURRENT_USER, "Software\\Quimbo\\Vostrel\\m_tbsExtract1", "m_rdbSpecifiedFolder",
+      REG_DWORD, Dword(2));
+  DiscoverDecoders(w.app);
+  const std::string desktop = w.system.DesktopDir();
+  EXPECT_EQ(w.app.rs.ExtractDir, desktop + "\\Parvonel\\");
+
+  // A default value stored as raw bytes: the string read's error.
+  Set(HKEY_CURRENT_USER, "Software\\Quimbo\\Vostrel", nullptr, REG_BINARY, "\x01");
+  try {
+    DiscoverDecoders(w.app);
+    ADD_FAILURE() << "a binary default value was read as a string";
+  } catch (const PlatformError& e) {
+    EXPECT_STREQ(e.what(), "Invalid data type for ''");
+  }
+  // The archiver's key without its subkey and without the integer.
+  RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Quimbo");
+  Set(HKEY_CURRENT_USER, "Software\\Quimbo\\Vostrel", nullptr, REG_SZ, "arc");
+  try {
+    DiscoverDecoders(w.app);
+    ADD_FAILURE() << "a missing integer was read";
+  } catch (const PlatformError& e) {
+    EXPECT_STREQ(e.what(), "Failed to get data for 'm_rdbSpecifiedFolder'");
+  }
+}
+
+TEST(Win32Desktop, IsTheShellsFolderWithoutTrailingBackslash) {
+  Win32System system({"p"});
+  const std::string desktop = system.DesktopDir();
+  ASSERT_FALSE(desktop.empty());
+  EXPECT_NE(desktop.back(), '\\');
+  EXPECT_TRUE(Win32FileSystem().FolderExists(desktop)) << desktop;
+  EXPECT_EQ(AfterLastSeparator(desktop, "\\"), "Desktop");
+}
+
+// The Windows rules where Linux has its own: the command line's file and a
+// registered program are lower-cased, the IniFile path too.
+TEST(Win32Rules, PathsAreLowerCasedWhereTheProgramSaysSo) {
+  TempDir dir;
+  const std::string program = dir / "Parvonel.exe";
+  {
+    Win32App w(program, {"p", "C:\\Mail\\ATT.TXT"});
+    w.profile.WriteString(w.app.SettingsPath(), "Program", "AutoClose", "0");
+    w.window.on_message = [](const std::string&) {};
+    // No decoder is known: the dispatch stops at its message, after the
+    // caption names the file in the case that reached it.
+    ShowUp(w.app);
+    EXPECT_EQ(w.app.rs.TargetFile, "c:\\mail\\att.txt");
+    EXPECT_EQ(w.window.caption, "Parvonel  att.txt");
+  }
+  {
+    Win32App w(program);
+    w.app.rs.TargetFile = "C:\\Tools\\My Dec.EXE";
+    RegisterDecoder(w.app);
+    const std::string ini = ReadWholeFile(dir / "Parvonel.ini");
+    EXPECT_NE(ini.find("ShiftProg=c:\\tools\\my dec.exe"), std::string::npos) << ini;
+    EXPECT_EQ(w.window.memo().at(4), "   c:\\tools\\my dec.exe");
+  }
+  {
+    // Found under the lower-cased path, which the caption shows.
+    Win32App w(program);
+    IniFile1Click(w.app);
+    const std::string shown = w.text.PathCase(dir / "Parvonel.ini");
+    EXPECT_EQ(w.app.rs.EditFile, shown);
+    EXPECT_EQ(w.window.caption, "Parvonel  " + shown + w.text.FromUtf8(texts::kEditableSuffix));
+  }
+}
+
+}  // namespace
+}  // namespace parvonel::win32

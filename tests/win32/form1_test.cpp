@@ -1,0 +1,286 @@
+// The Win32 window against the real API (under Wine's null graphics driver
+// in CI): its layout, menu bar, fonts, memo, drops, timer and message
+// boxes. Message boxes are modal; a watcher thread reads and dismisses them.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "state/app.h"
+#include "app/events.h"
+#include "app/startup.h"
+#include "base/texts.h"
+#include "platform/win32/form1.h"
+#include "platform/win32/text_rules.h"
+#include "tests/fake/fake_platform.h"
+#include "ui/help.h"
+
+namespace parvonel::win32 {
+namespace {
+
+// Form1 over the recording fake for everything but the window, with the
+// Windows text rules.
+struct Rig {
+  Rig() : form(GetModuleHandleA(nullptr)) {
+    form.Attach(&app);
+    f.fs.files[app.HelpPath()] = "Help line\r\n\x90\xE0\x96\xBE\r\n";
+  }
+  fake::FakePlatform f;
+  Form1 form;
+  Win32TextRules text;
+  Platform platform{form, f.fs, f.profile, f.registry, f.launcher, f.system, text};
+  App app{platform};
+};
+
+// Reads and closes every message box this process shows while it lives.
+class BoxWatcher {
+ public:
+  BoxWatcher() : thread_([this] { Watch(); }) {}
+  ~BoxWatcher() {
+    stop_ = true;
+    thread_.join();
+  }
+  std::vector<std::string> texts() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return texts_;
+  }
+
+ private:
+  static BOOL CALLBACK Visit(HWND hwnd, LPARAM self) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    char cls[16] = {};
+    GetClassNameA(hwnd, cls, sizeof cls);
+    if (pid == GetCurrentProcessId() && std::string(cls) == "#32770" && IsWindowVisible(hwnd)) {
+      char text[1024] = {};
+      GetDlgItemTextA(hwnd, 0xFFFF, text, sizeof text);  // the box's text
+      auto* watcher = reinterpret_cast<BoxWatcher*>(self);
+      {
+        std::lock_guard<std::mutex> lock(watcher->mutex_);
+        watcher->texts_.push_back(text);
+      }
+      PostMessageA(hwnd, WM_COMMAND, IDOK, 0);
+      ShowWindow(hwnd, SW_HIDE);  // seen once
+    }
+    return TRUE;
+  }
+  void Watch() {
+    while (!stop_) {
+      EnumWindows(&Visit, reinterpret_cast<LPARAM>(this));
+      Sleep(50);
+    }
+  }
+
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::vector<std::string> texts_;
+  std::thread thread_;
+};
+
+LOGFONTA FontOf(HWND hwnd) {
+  LOGFONTA lf = {};
+  const auto font = reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0));
+  GetObjectA(font, sizeof lf, &lf);
+  return lf;
+}
+
+std::string MenuText(HMENU menu, int pos) {
+  char buf[64] = {};
+  GetMenuStringA(menu, static_cast<UINT>(pos), buf, sizeof buf, MF_BYPOSITION);
+  return buf;
+}
+
+// A drop of `paths` as the shell would deliver it: DROPFILES and the
+// zero-terminated names, ANSI.
+HGLOBAL MakeDrop(const std::vector<std::string>& paths) {
+  std::string names;
+  for (const std::string& p : paths) names += p + '\0';
+  names += '\0';
+  const HGLOBAL mem = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size());
+  auto* drop = static_cast<DROPFILES*>(GlobalLock(mem));
+  drop->pFiles = sizeof(DROPFILES);
+  drop->fWide = FALSE;
+  memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size());
+  GlobalUnlock(mem);
+  return mem;
+}
+
+TEST(Form1, PlaceSizeFontsAndMemoStyle) {
+  Rig r;
+  RECT rect;
+  GetWindowRect(r.form.hwnd(), &rect);
+  EXPECT_EQ(rect.left, 82);
+  EXPECT_EQ(rect.top, 108);
+  EXPECT_EQ(rect.right - rect.left, 636);
+  EXPECT_EQ(rect.bottom - rect.top, 388);
+  EXPECT_EQ(r.form.Caption(), "Form1");
+
+  const LONG style = GetWindowLongA(r.form.memo(), GWL_STYLE);
+  EXPECT_TRUE(style & WS_HSCROLL);
+  EXPECT_TRUE(style & WS_VSCROLL);
+  EXPECT_TRUE(style & ES_MULTILINE);
+  EXPECT_TRUE(style & ES_AUTOHSCROLL);  // no wrapping
+  RECT client, memo;
+  GetClientRect(r.form.hwnd(), &client);
+  GetClientRect(r.form.memo(), &memo);
+  GetWindowRect(r.form.memo(), &memo);
+  EXPECT_EQ(memo.right - memo.left, client.right);  // fills the client area
+  EXPECT_EQ(memo.bottom - memo.top, client.bottom);
+
+  const LOGFONTA memo_font = FontOf(r.form.memo());
+  EXPECT_STREQ(memo_font.lfFaceName, "FixedSys");
+  EXPECT_EQ(memo_font.lfHeight, -19);
+  EXPECT_EQ(memo_font.lfCharSet, SHIFTJIS_CHARSET);
+  const LOGFONTA form_font = FontOf(r.form.hwnd());
+  EXPECT_EQ(std::string(form_font.lfFaceName), r.text.FromUtf8("ＭＳ Ｐゴシック"));
+  EXPECT_EQ(form_font.lfHeight, -12);
+  EXPECT_EQ(form_font.lfCharSet, SHIFTJIS_CHARSET);
+}
+
+TEST(Form1, MenuBarWithItsCaptionsAndAccessKeys) {
+  Rig r;
+  const HMENU bar = GetMenu(r.form.hwnd());
+  ASSERT_EQ(GetMenuItemCount(bar), 5);
+  const std::vector<std::string> heads = {"&File", "&Decode", "&IniFile", "&Help", "&About"};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(MenuText(bar, i), heads[static_cast<std::size_t>(i)]);
+  // The last three act at once: no submenu.
+  for (int i = 2; i < 5; ++i) EXPECT_EQ(GetSubMenu(bar, i), nullptr) << i;
+  const HMENU file = GetSubMenu(bar, 0);
+  ASSERT_EQ(GetMenuItemCount(file), 2);
+  EXPECT_EQ(MenuText(file, 0), "&Save and Exit");
+  EXPECT_EQ(MenuText(file, 1), "&Exit");
+  const HMENU decode = GetSubMenu(bar, 1);
+  const std::vector<std::string> items = {"&Base64", "&Quoted-printable", "&Uu-encode", "Bin&Hex",
+                                          "&Archive"};
+  ASSERT_EQ(GetMenuItemCount(decode), 5);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(MenuText(decode, i), items[static_cast<std::size_t>(i)]);
+}
+
+TEST(Form1, MenuCommandsRunTheirHandlers) {
+  Rig r;
+  BoxWatcher boxes;
+  const HMENU bar = GetMenu(r.form.hwnd());
+  SendMessageA(r.form.hwnd(), WM_COMMAND, GetMenuItemID(bar, 4), 0);  // About
+  ASSERT_EQ(boxes.texts().size(), 1u);
+  EXPECT_NE(boxes.texts()[0].find("Version "), std::string::npos);
+  SendMessageA(r.form.hwnd(), WM_COMMAND, GetMenuItemID(bar, 3), 0);  // Help
+  EXPECT_EQ(r.form.MemoLine(0), "Help line");
+  EXPECT_TRUE(r.form.MemoReadOnly());
+  EXPECT_EQ(r.form.Caption(), r.text.FromUtf8(texts::kHelpCaption));
+}
+
+TEST(Form1, MemoKeepsLinesAsTheProgramWroteThem) {
+  Rig r;
+  ShowInitialLines(r.app);
+  ASSERT_EQ(r.form.MemoLineCount(), 5);
+  EXPECT_EQ(r.form.MemoLine(0), "");
+  EXPECT_EQ(r.form.MemoLine(3), r.text.FromUtf8(texts::kInitialLine1));
+  EXPECT_EQ(r.form.MemoLine(4), r.text.FromUtf8(texts::kInitialLine2));
+  EXPECT_FALSE(r.form.MemoModified());
+
+  // A text without a final line end gets one before the next line.
+  r.form.MemoSetText("a\r\nb");
+  r.form.MemoAppend("c");
+  EXPECT_EQ(r.form.MemoText(), "a\r\nb\r\nc");
+  r.form.MemoSetText("a\r\n");
+  r.form.MemoAppend("c");
+  EXPECT_EQ(r.form.MemoText(), "a\r\nc\r\n");
+  EXPECT_EQ(r.form.MemoLineCount(), 2);
+  EXPECT_EQ(r.form.MemoLine(2), "");
+  r.form.MemoClear();
+  EXPECT_EQ(r.form.MemoLineCount(), 0);
+  EXPECT_FALSE(r.form.MemoModified());
+}
+
+TEST(Form1, ModifiedMarkIsSetByTypingOnly) {
+  Rig r;
+  r.form.MemoSetText("x\r\n");
+  SendMessageA(r.form.memo(), WM_CHAR, 'y', 0);
+  EXPECT_TRUE(r.form.MemoModified());
+  r.form.MemoAppend("program line");  // keeps the mark as it is
+  EXPECT_TRUE(r.form.MemoModified());
+  r.form.MemoClearModified();
+  r.form.MemoSetReadOnly(true);
+  SendMessageA(r.form.memo(), WM_CHAR, 'z', 0);
+  EXPECT_FALSE(r.form.MemoModified());
+  EXPECT_EQ(r.form.MemoLine(0), "yx");
+}
+
+TEST(Form1, TextBeyondTheMemoLimitIsAnError) {
+  Rig r;
+  BoxWatcher boxes;
+  r.form.SetMemoLimit(8);
+  r.form.MemoSetText("kept");
+  EXPECT_FALSE(RunEvent(r.app, [&] { Help2Click(r.app); }));  // 17 characters
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Text exceeds memo capacity."});
+  EXPECT_EQ(r.form.MemoText(), "kept");
+  EXPECT_THROW(r.form.MemoAppend("123456"), PlatformError);
+}
+
+TEST(Form1, DropHandsTheFirstFileCutAt254ToTheDispatch) {
+  Rig r;
+  BoxWatcher boxes;
+  r.form.AcceptDrops();
+  EXPECT_TRUE(GetWindowLongA(r.form.hwnd(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+  SendMessageA(r.form.hwnd(), WM_DROPFILES,
+               reinterpret_cast<WPARAM>(MakeDrop({"C:\\In\\First.TXT", "C:\\In\\second.txt"})), 0);
+  // The fake knows no decoder: the dispatch names the file, then stops.
+  EXPECT_EQ(r.app.rs.TargetFile, "C:\\In\\First.TXT");
+  EXPECT_EQ(r.form.Caption(), "Parvonel  First.TXT");
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"No decode programs installed."});
+
+  const std::string long_path = "C:\\" + std::string(296, 'd') + ".txt";
+  SendMessageA(r.form.hwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({long_path})), 0);
+  EXPECT_EQ(r.app.rs.TargetFile, long_path.substr(0, 254));
+}
+
+TEST(Form1, TimerClosesTheWindowAndEndsTheLoop) {
+  Rig r;
+  r.app.rs.DebugMode = 0;
+  r.form.MakeVisible();
+  r.form.EnableTimer();
+  // A guard: should the timer never close the window, end the loop anyway.
+  static bool guard_fired;
+  guard_fired = false;
+  const UINT_PTR guard = SetTimer(nullptr, 0, 10000, [](HWND, UINT, UINT_PTR, DWORD) {
+    guard_fired = true;
+    PostQuitMessage(1);
+  });
+  const DWORD start = GetTickCount();
+  EXPECT_EQ(RunMessageLoop(), 0);
+  KillTimer(nullptr, guard);
+  EXPECT_FALSE(guard_fired);
+  EXPECT_TRUE(r.form.closed());
+  EXPECT_FALSE(IsWindow(r.form.hwnd()));
+  EXPECT_GE(GetTickCount() - start, 900u);  // about one second
+}
+
+TEST(Form1, MessageBoxesWaitForTheUser) {
+  Rig r;
+  BoxWatcher boxes;
+  r.form.ShowMessage("Param1:c:\\a.txt");
+  r.form.ShowError("Cannot open file x.");
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Param1:c:\\a.txt", "Cannot open file x."}));
+}
+
+TEST(Form1, ShiftKeyIsReadFromTheKeyboardState) {
+  Rig r;
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_SHIFT] = 0x80;
+  SetKeyboardState(keys);
+  EXPECT_TRUE(r.form.ShiftDown());
+  keys[VK_SHIFT] = 0;
+  SetKeyboardState(keys);
+  EXPECT_FALSE(r.form.ShiftDown());
+}
+
+}  // namespace
+}  // namespace parvonel::win32
