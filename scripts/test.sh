@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks that includes follow the layers of
 # ARCHITECTURE.md, builds everything (the window included) and runs the
-# whole test suite; then builds the unit and backend tests again
-# with AddressSanitizer and UndefinedBehaviorSanitizer and runs them.
+# whole test suite; then builds everything but the window again with
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs all of its tests
+# (unit, backend, end-to-end).
 # Exits non-zero on any failure.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -19,7 +20,7 @@ cmake --build build -j"$jobs"
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs")
 
 cmake -S . -B build-asan -G Ninja -DPARVONEL_SANITIZE=ON -DPARVONEL_GUI=OFF
-cmake --build build-asan -j"$jobs" --target parvonel_unit_tests parvonel_backend_tests
+cmake --build build-asan -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-asan && ctest --output-on-failure -j"$jobs")

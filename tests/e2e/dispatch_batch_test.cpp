@@ -466,7 +466,7 @@ TEST_F(BatchRun, ExitCommandsEndTheRunAtOnce) {
       Run({"--no-launch", "--menu", "IniFile", "--menu", "SaveandExit", "--menu", "About"}, unprivileged);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, kHelpCaption + "caption: Parvonel  " + Ini() + "   (編集できます)\nerror: Cannot create file " +
-                       Ini() + ".\n" + about);
+                       Ini() + ": Permission denied.\n" + about);
   EXPECT_EQ(r.out, "[Program]\nDebugMode=0\n");
   EXPECT_EQ(ReadAll(Ini()), "[Program]\r\nDebugMode=0\r\n");
 }
@@ -679,6 +679,38 @@ TEST_F(BatchRun, InputThatIsNoReadableFile) {
   EXPECT_FALSE(fs::exists(Tmp()));
 }
 
+// A program folder that the user may not write (a system folder, say): the
+// temporary file and the settings file cannot be written there, and the
+// error box names the file and says why.
+TEST_F(BatchRun, ProgramFolderThatCannotBeWritten) {
+  std::vector<std::string> unprivileged;
+  if (!Unprivileged(&unprivileged)) GTEST_SKIP() << "root writes every file, and setpriv is missing";
+  const std::string body = Input("batch/att.txt");
+  const std::string mail = Input("mail/base64.eml");
+  const std::string program = In("decoder");
+  Write(program, "#!/bin/sh\n");
+  fs::permissions(program, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  const fs::perms writes = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  fs::permissions(prog_, writes, fs::perm_options::remove);
+  const std::string no_tmp = "error: Cannot create file " + Tmp() + ": Permission denied.\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{body}, "caption: Parvonel  att.txt\n" + no_tmp},
+      {{"/m", mail}, "caption: Parvonel  base64.eml\n" + no_tmp},
+      {{program}, "error: Unable to write to " + Ini() + ": Permission denied.\n"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    c.args.insert(c.args.begin(), "--no-launch");
+    const Outcome r = Run(c.args, unprivileged);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+  }
+  fs::permissions(prog_, fs::perms::owner_write, fs::perm_options::add);
+}
+
 // Registration when the settings file cannot be written: the error box
 // names it, the memo keeps its text, and the exit status is 1.
 TEST_F(BatchRun, RegistrationWithSettingsThatCannotBeWritten) {
@@ -690,7 +722,8 @@ TEST_F(BatchRun, RegistrationWithSettingsThatCannotBeWritten) {
   struct Case {
     const char* what;
     bool read_only;
-  } cases[] = {{"a folder", false}, {"a read-only file", true}};
+    const char* why;
+  } cases[] = {{"a folder", false, "Is a directory"}, {"a read-only file", true, "Permission denied"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.read_only && !can_drop_rights) GTEST_SKIP() << "root writes every file, and setpriv is missing";
@@ -703,7 +736,7 @@ TEST_F(BatchRun, RegistrationWithSettingsThatCannotBeWritten) {
     }
     const Outcome r = Run({"--no-launch", program}, c.read_only ? unprivileged : std::vector<std::string>{});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "error: Unable to write to " + Ini() + ".\n");
+    EXPECT_EQ(r.err, "error: Unable to write to " + Ini() + ": " + c.why + ".\n");
     EXPECT_EQ(r.out, kInitialMemo);
   }
 }
