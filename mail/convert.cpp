@@ -339,7 +339,7 @@ void MailConverter::SkipToFirstPart() {
 }
 
 // Whether the first part goes to the decoder: a transfer encoding among its
-// header lines, and (outside the inner mode) not one with a "7" in it.
+// header lines, and not one with a "7" in it.
 bool MailConverter::FirstPartToConvert() const {
   for (std::size_t i = 0; i + 1 < part_headers_.size(); ++i) {
     const std::string& entry = part_headers_[i];

@@ -1,6 +1,6 @@
 // The working values of one run of the mail conversion, shared by the
 // header scan (convert.cpp) and the part loop (parts.cpp). Private to
-// mail/: callers use ConvertMail and ConvertInnerMail (mail/convert.h).
+// mail/: callers use ConvertMail (mail/convert.h).
 #pragma once
 
 #include <cstdint>
@@ -41,8 +41,8 @@ enum class PartKind { kEncoded, kPlain };
 // start of `hay`, so a long line costs nothing.
 bool FirstOccurrenceAt(std::string_view needle, std::string_view hay, std::size_t at);
 
-// One run of the conversion: ConvertMail, or ConvertInnerMail for an
-// embedded message/rfc822 part. Each run has its own working values.
+// One run of the conversion. Containers and embedded messages are entered
+// within the same run: their boundaries join inner_boundaries_.
 class MailConverter {
  public:
   explicit MailConverter(App& app) : app_(app), rs_(app.rs) {}
