@@ -11,6 +11,7 @@ packages=(
   uudeview unar
   xvfb xauth xdg-utils
   python3 zip
+  libbenchmark-dev time gnuplot-nox
 )
 
 missing=()
