@@ -28,6 +28,15 @@ namespace parvonel {
 namespace {
 
 std::size_t g_size = 16 << 20;
+// Set when a benchmark found the routine did not do its job; the program
+// then exits with 1, so a benchmark that has stopped measuring the right
+// thing is noticed.
+bool g_failed = false;
+
+void Fail(benchmark::State& state, const char* what) {
+  g_failed = true;
+  state.SkipWithError(what);
+}
 
 // --- inputs
 
@@ -210,7 +219,7 @@ void DetectFirstPass(benchmark::State& state) {
     DetermineEncoding(b.app);
     b.app.rs.InFile.Close();
   }
-  if (b.app.rs.EncodingCode != code::kBase64) state.SkipWithError("not detected as base64");
+  if (b.app.rs.EncodingCode != code::kBase64) Fail(state, "not detected as base64");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * b.InputSize()));
 }
 
@@ -222,7 +231,7 @@ void EnvelopeCopy(benchmark::State& state) {
     b.Clear();
     DecodeAs(b.app, code::kBase64);
   }
-  if (b.launcher.started.empty()) state.SkipWithError("no decoder started");
+  if (b.launcher.started.empty()) Fail(state, "no decoder started");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * b.InputSize()));
 }
 
@@ -234,7 +243,7 @@ void ConvertOver(benchmark::State& state, const std::string& mail) {
     b.Clear();
     DecodeAs(b.app, code::kMail);
   }
-  if (b.app.rs.EncodingCode != code::kMailParts) state.SkipWithError("parts not converted");
+  if (b.app.rs.EncodingCode != code::kMailParts) Fail(state, "parts not converted");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * b.InputSize()));
 }
 
@@ -265,5 +274,5 @@ int main(int argc, char** argv) {
   RegisterBenchmark("Mail/ManyParts", parvonel::MailManyParts)->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  return 0;
+  return parvonel::g_failed ? 1 : 0;
 }

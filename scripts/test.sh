@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks that includes follow the layers of
-# ARCHITECTURE.md, builds everything (the window included) and runs the
-# whole test suite; then builds the unit and backend tests again
-# with AddressSanitizer and UndefinedBehaviorSanitizer and runs them.
+# ARCHITECTURE.md, builds everything (the window included), runs the whole
+# test suite and the micro-benchmarks once on small inputs; then builds the
+# unit and backend tests again with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs them.
 # Exits non-zero on any failure.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -17,6 +18,10 @@ python3 scripts/check-layers.py
 cmake -S . -B build -G Ninja -DPARVONEL_GUI=ON
 cmake --build build -j"$jobs"
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs")
+
+# The micro-benchmarks, once on small inputs: they must build and run
+# without error; their timings decide nothing here (bench/run.sh measures).
+build/bin/parvonel_micro_bench --small --benchmark_min_time=0.01
 
 cmake -S . -B build-asan -G Ninja -DPARVONEL_SANITIZE=ON -DPARVONEL_GUI=OFF
 cmake --build build-asan -j"$jobs" --target parvonel_unit_tests parvonel_backend_tests
