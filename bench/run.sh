@@ -26,7 +26,7 @@ for tool in /usr/bin/time gnuplot; do
 done
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DPARVONEL_TESTS=OFF -DPARVONEL_BENCH=ON >/dev/null
+  -DPARVONEL_TESTS=OFF -DPARVONEL_BENCH=ON -DPARVONEL_GUI=OFF >/dev/null
 cmake --build "$build" -j"$jobs" --target parvonel parvonel_data parvonel_micro_bench
 
 python3 "$root/bench/gen_inputs.py" "$build/bench-data" "${args[@]}"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks that includes follow the layers of
 # ARCHITECTURE.md, builds everything (the window included), runs the whole
-# test suite and the micro-benchmarks once on small inputs; then builds the
-# unit and backend tests again with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs them.
+# test suite and the micro-benchmarks once on small inputs; then builds
+# everything but the window and the benchmarks again with AddressSanitizer
+# and UndefinedBehaviorSanitizer and runs all of its tests (unit, backend,
+# end-to-end).
 # Exits non-zero on any failure.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -23,8 +24,8 @@ cmake --build build -j"$jobs"
 # without error; their timings decide nothing here (bench/run.sh measures).
 build/bin/parvonel_micro_bench --small --benchmark_min_time=0.01
 
-cmake -S . -B build-asan -G Ninja -DPARVONEL_SANITIZE=ON -DPARVONEL_GUI=OFF
-cmake --build build-asan -j"$jobs" --target parvonel_unit_tests parvonel_backend_tests
+cmake -S . -B build-asan -G Ninja -DPARVONEL_SANITIZE=ON -DPARVONEL_GUI=OFF -DPARVONEL_BENCH=OFF
+cmake --build build-asan -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-asan && ctest --output-on-failure -j"$jobs")

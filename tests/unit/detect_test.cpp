@@ -38,7 +38,7 @@ void Prepare(fake::FakePlatform& f, const std::string& content) {
   rs.EncodingCode = code::kUndetermined;
   std::vector<std::string> lines = SplitTextLines(content);
   if (lines.size() > 15) lines.resize(15);
-  f.window.memo = lines;
+  f.window.SetMemo(lines);
   rs.InFile.Reset(f.fs.OpenRead(kTarget), kTarget);
 }
 
@@ -105,10 +105,10 @@ TEST(Detection, FirstPassHeaderLinesAndSecondPassCharacters) {
     SCOPED_TRACE(c.name);
     fake::FakePlatform f;
     Prepare(f, c.content);
-    const std::vector<std::string> preview = f.window.memo;
+    const std::vector<std::string> preview = f.window.memo();
     DetermineEncoding(*f.app);
     EXPECT_EQ(f.app->rs.EncodingCode, c.code);
-    EXPECT_EQ(f.window.memo, preview);  // detection only reads the memo
+    EXPECT_EQ(f.window.memo(), preview);  // detection only reads the memo
     EXPECT_TRUE(f.window.messages.empty());
   }
 }
