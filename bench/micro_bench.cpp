@@ -152,7 +152,7 @@ struct Bench {
   }
   // Between iterations: the memo and the launcher's record start empty.
   void Clear() {
-    window.memo.clear();
+    window.MemoClear();
     launcher.started.clear();
   }
   std::size_t InputSize() const { return fs.files.at(kTarget).size(); }
@@ -214,7 +214,7 @@ void DetectFirstPass(benchmark::State& state) {
   preview.resize(15);
   for (auto _ : state) {
     b.Clear();
-    b.window.memo = preview;
+    b.window.SetMemo(preview);
     b.app.rs.EncodingCode = code::kUndetermined;
     DetermineEncoding(b.app);
     b.app.rs.InFile.Close();
