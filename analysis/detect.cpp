@@ -16,10 +16,9 @@ constexpr std::string_view kBinHexHeader = "(this file must be converted with bi
 void ScanForHeaderLines(App& app) {
   RunState& rs = app.rs;
   rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile);
-  std::string line;
   int non_empty = 0;
   while (!rs.InFile.Eof() && rs.EncodingCode == code::kUndetermined) {
-    rs.InFile.ReadLine(line);
+    const std::string_view line = rs.InFile.ReadLineView();
     if (line.empty()) continue;
     ++non_empty;
     if (StartsWithNoCase(line, "mime-version: ") || StartsWithNoCase(line, "content-type: ")) {

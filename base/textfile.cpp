@@ -9,7 +9,7 @@ namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
-constexpr char kEndOfFile = 0x1A;
+constexpr char kEndOfFile = TextFile::kEndOfFileByte;
 
 // A stream over bytes in memory, for SplitTextLines.
 class MemoryInput : public InputStream {
@@ -48,7 +48,7 @@ void TextFile::ResetFrom(std::unique_ptr<InputStream> in) {
   out_.reset();
   in_ = std::move(in);
   buf_.resize(kBufferSize);
-  pos_ = len_ = 0;
+  pos_ = len_ = eof_at_ = out_len_ = 0;
   at_end_ = false;
   skip_lf_ = false;
 }
@@ -57,8 +57,8 @@ void TextFile::Rewrite(std::unique_ptr<OutputStream> out, const std::string& pat
   Close();
   out_ = std::move(out);
   path_ = path;
-  buf_.clear();
-  buf_.reserve(kBufferSize);
+  buf_.resize(kBufferSize);
+  out_len_ = 0;
 }
 
 bool TextFile::Fill() {
@@ -70,10 +70,14 @@ bool TextFile::Fill() {
     at_end_ = true;
     return false;
   }
+  // A 0x1A ends the file, so only the first one in the buffer matters:
+  // looked for once per buffer rather than once per line.
+  const void* eof = std::memchr(buf_.data(), kEndOfFile, len_);
+  eof_at_ = eof ? static_cast<std::size_t>(static_cast<const char*>(eof) - buf_.data()) : len_;
   return true;
 }
 
-bool TextFile::Eof() {
+bool TextFile::EofSlow() {
   if (!in_) return true;
   for (;;) {
     if (!Fill()) return true;
@@ -93,46 +97,75 @@ bool TextFile::Eof() {
   }
 }
 
-void TextFile::ReadLine(std::string& line) {
-  line.clear();
-  if (Eof()) return;
+void TextFile::TakeLineEnd(std::size_t text_len) {
+  pos_ += text_len + 1;  // the text and the CR
+  // The LF of a CR LF pair is taken now when it is in the buffer, so the
+  // next Eof() finds the next line's first byte.
+  if (pos_ < eof_at_ && buf_[pos_] == kLf) {
+    ++pos_;
+  } else {
+    skip_lf_ = true;
+  }
+}
+
+void TextFile::AppendLine(std::string& line) {
   for (;;) {
     if (!Fill()) return;
     const char* start = buf_.data() + pos_;
-    const std::size_t avail = len_ - pos_;
+    // Only the bytes before a 0x1A belong to the file.
+    const std::size_t avail = eof_at_ - pos_;
     const char* cr = static_cast<const char*>(std::memchr(start, kCr, avail));
-    const std::size_t seg = cr ? static_cast<std::size_t>(cr - start) : avail;
-    const char* eof = static_cast<const char*>(std::memchr(start, kEndOfFile, seg));
-    if (eof) {
-      line.append(start, static_cast<std::size_t>(eof - start));
+    if (cr) {
+      const std::size_t n = static_cast<std::size_t>(cr - start);
+      line.append(start, n);
+      TakeLineEnd(n);
+      return;
+    }
+    line.append(start, avail);
+    if (eof_at_ < len_) {
       at_end_ = true;
       pos_ = len_;
       return;
     }
-    line.append(start, seg);
-    pos_ += seg;
-    if (cr) {
-      ++pos_;  // the CR
-      skip_lf_ = true;
-      return;
-    }
+    pos_ = len_;
   }
 }
 
-void TextFile::WriteLine(std::string_view line) {
-  if (buf_.size() + line.size() + 2 > kBufferSize && !buf_.empty()) {
-    out_->Write(buf_.data(), buf_.size());
-    buf_.clear();
+void TextFile::ReadLine(std::string& line) {
+  line.clear();
+  if (!Eof()) AppendLine(line);
+}
+
+std::string_view TextFile::ReadLineView() {
+  if (Eof()) return {};
+  // Most lines end inside the buffer: they are handed out where they lie.
+  const char* start = buf_.data() + pos_;
+  const char* cr = static_cast<const char*>(std::memchr(start, kCr, eof_at_ - pos_));
+  if (cr) {
+    const std::size_t n = static_cast<std::size_t>(cr - start);
+    TakeLineEnd(n);
+    return {start, n};
   }
-  if (line.size() + 2 > kBufferSize) {
+  // A line that runs on past the buffer is gathered.
+  spill_.clear();
+  AppendLine(spill_);
+  return spill_;
+}
+
+void TextFile::WriteLineSlow(std::string_view line) {
+  if (out_len_ > 0) {
+    out_->Write(buf_.data(), out_len_);
+    out_len_ = 0;
+  }
+  if (line.size() + 2 > buf_.size()) {
+    // A line longer than the buffer goes out directly.
     out_->Write(line.data(), line.size());
-    buf_.push_back(kCr);
-    buf_.push_back(kLf);
+    buf_[0] = kCr;
+    buf_[1] = kLf;
+    out_len_ = 2;
     return;
   }
-  buf_.insert(buf_.end(), line.begin(), line.end());
-  buf_.push_back(kCr);
-  buf_.push_back(kLf);
+  WriteLine(line);
 }
 
 void TextFile::Close() {
@@ -140,14 +173,17 @@ void TextFile::Close() {
   if (out_) {
     // Take the stream first, so a failing flush leaves the file closed.
     std::unique_ptr<OutputStream> out = std::move(out_);
-    std::vector<char> pending;
-    pending.swap(buf_);
-    if (!pending.empty()) out->Write(pending.data(), pending.size());
+    const std::size_t pending = out_len_;
+    out_len_ = 0;
+    if (pending > 0) out->Write(buf_.data(), pending);
+    std::vector<char>().swap(buf_);
     out->Close();
   }
-  pos_ = len_ = 0;
+  pos_ = len_ = eof_at_ = 0;
   at_end_ = false;
   skip_lf_ = false;
+  // A long line gathered by ReadLineView is not kept past the file.
+  std::string().swap(spill_);
 }
 
 void TextFile::Abandon() noexcept {

@@ -11,6 +11,7 @@
 // PlatformError and pass through.
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,13 +42,33 @@ class TextFile {
   const std::string& Path() const { return path_; }
 
   // Reading: true when no line is left (the end of the file or a 0x1A).
-  bool Eof();
+  // Called before every line: the usual answer, a line's first byte already
+  // in the buffer, is given inline.
+  bool Eof() {
+    if (pos_ < len_ && !skip_lf_ && buf_[pos_] != kEndOfFileByte) return false;
+    return EofSlow();
+  }
   // Reads the next line into `line` (replacing its content). At the end of
   // the file `line` becomes empty.
   void ReadLine(std::string& line);
+  // Reads the next line without copying it where it can: the view stays
+  // valid until the next read or Close(). At the end of the file it is
+  // empty. For loops that look at a line once and move on.
+  std::string_view ReadLineView();
 
-  // Writing: `line` followed by CR LF.
-  void WriteLine(std::string_view line);
+  // Writing: `line` followed by CR LF. A line that fits the buffer is
+  // copied in here, without a call.
+  void WriteLine(std::string_view line) {
+    if (line.size() + 2 <= buf_.size() - out_len_) {
+      char* at = buf_.data() + out_len_;
+      if (!line.empty()) std::memcpy(at, line.data(), line.size());
+      at[line.size()] = '\r';
+      at[line.size() + 1] = '\n';
+      out_len_ += line.size() + 2;
+      return;
+    }
+    WriteLineSlow(line);
+  }
 
   // Flushes and closes; throws when the final write fails. Closing a
   // closed file does nothing.
@@ -56,8 +77,14 @@ class TextFile {
   // buffered, swallows any failure.
   void Abandon() noexcept;
 
+ static constexpr char kEndOfFileByte = 0x1A;
+
  private:
   bool Fill();
+  bool EofSlow();
+  void AppendLine(std::string& line);
+  void TakeLineEnd(std::size_t text_len);
+  void WriteLineSlow(std::string_view line);
 
   std::string path_;
   std::unique_ptr<InputStream> in_;
@@ -65,6 +92,9 @@ class TextFile {
   std::vector<char> buf_;
   std::size_t pos_ = 0;   // next unread byte in buf_
   std::size_t len_ = 0;   // bytes valid in buf_
+  std::size_t eof_at_ = 0;  // the first 0x1A in buf_, or len_
+  std::string spill_;       // a line read by ReadLineView across buffers
+  std::size_t out_len_ = 0;  // bytes waiting in buf_ when writing
   bool at_end_ = false;   // the stream gave 0 or a 0x1A was met
   bool skip_lf_ = false;  // the last line ended at a CR: drop an LF next
 };

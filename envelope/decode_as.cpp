@@ -64,9 +64,8 @@ void WriteTemporaryFile(App& app, const std::string& file_name) {
 
   rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile);
   if (IsBareBody(c)) {
-    std::string line;
     while (!rs.InFile.Eof()) {
-      rs.InFile.ReadLine(line);
+      const std::string_view line = rs.InFile.ReadLineView();
       if (!line.empty()) tmp.WriteLine(line);
     }
   }
