@@ -132,8 +132,21 @@ void TextFile::AppendLine(std::string& line) {
 }
 
 void TextFile::ReadLine(std::string& line) {
+  if (Eof()) {
+    line.clear();
+    return;
+  }
+  // A line that ends inside the buffer is copied at once.
+  const char* start = buf_.data() + pos_;
+  const char* cr = static_cast<const char*>(std::memchr(start, kCr, eof_at_ - pos_));
+  if (cr) {
+    const std::size_t n = static_cast<std::size_t>(cr - start);
+    line.assign(start, n);
+    TakeLineEnd(n);
+    return;
+  }
   line.clear();
-  if (!Eof()) AppendLine(line);
+  AppendLine(line);
 }
 
 std::string_view TextFile::ReadLineView() {
