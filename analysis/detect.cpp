@@ -15,7 +15,7 @@ constexpr std::string_view kBinHexHeader = "(this file must be converted with bi
 // place and regardless of case.
 void ScanForHeaderLines(App& app) {
   RunState& rs = app.rs;
-  rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile);
+  rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile, app.pf.text.TextLineEnds());
   int non_empty = 0;
   while (!rs.InFile.Eof() && rs.EncodingCode == code::kUndetermined) {
     const std::string_view line = rs.InFile.ReadLineView();

@@ -10,6 +10,8 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kEndOfFile = TextFile::kEndOfFileByte;
+// lf_at_ before the buffer has been searched for an LF.
+constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
 
 // A stream over bytes in memory, for SplitTextLines.
 class MemoryInput : public InputStream {
@@ -37,20 +39,22 @@ TextFile::~TextFile() {
   out_.reset();
 }
 
-void TextFile::Reset(std::unique_ptr<InputStream> in, const std::string& path) {
+void TextFile::Reset(std::unique_ptr<InputStream> in, const std::string& path, LineEnds ends) {
   Close();
   path_ = path;
-  ResetFrom(std::move(in));
+  ResetFrom(std::move(in), ends);
 }
 
-void TextFile::ResetFrom(std::unique_ptr<InputStream> in) {
+void TextFile::ResetFrom(std::unique_ptr<InputStream> in, LineEnds ends) {
   in_.reset();
   out_.reset();
   in_ = std::move(in);
   buf_.resize(kBufferSize);
   pos_ = len_ = eof_at_ = out_len_ = 0;
+  lf_at_ = kUnknown;
   at_end_ = false;
   skip_lf_ = false;
+  lf_ends_ = ends == LineEnds::kCrOrLf;
 }
 
 void TextFile::Rewrite(std::unique_ptr<OutputStream> out, const std::string& path) {
@@ -74,6 +78,7 @@ bool TextFile::Fill() {
   // looked for once per buffer rather than once per line.
   const void* eof = std::memchr(buf_.data(), kEndOfFile, len_);
   eof_at_ = eof ? static_cast<std::size_t>(static_cast<const char*>(eof) - buf_.data()) : len_;
+  lf_at_ = kUnknown;
   return true;
 }
 
@@ -97,10 +102,31 @@ bool TextFile::EofSlow() {
   }
 }
 
-void TextFile::TakeLineEnd(std::size_t text_len) {
-  pos_ += text_len + 1;  // the text and the CR
-  // The LF of a CR LF pair is taken now when it is in the buffer, so the
-  // next Eof() finds the next line's first byte.
+// Where the line that starts at pos_ ends in the buffer: the offset of its
+// CR or lone LF, or eof_at_ when it runs on. The position of the next LF is
+// kept, so a file whose lines end in CR alone is not searched for an LF
+// again on every line.
+std::size_t TextFile::LineEnd() {
+  std::size_t limit = eof_at_;
+  if (lf_ends_) {
+    if (lf_at_ == kUnknown || lf_at_ < pos_) {
+      const void* lf = std::memchr(buf_.data() + pos_, kLf, eof_at_ - pos_);
+      lf_at_ = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - buf_.data()) : eof_at_;
+    }
+    // A CR LF pair is found by its CR, ahead of the LF.
+    limit = lf_at_;
+  }
+  const void* cr = std::memchr(buf_.data() + pos_, kCr, limit - pos_);
+  return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - buf_.data()) : limit;
+}
+
+// Moves past the line end at `end` (a CR or a lone LF). The LF of a CR LF
+// pair is taken now when it is in the buffer, so the next Eof() finds the
+// next line's first byte.
+void TextFile::TakeLineEnd(std::size_t end) {
+  const bool cr = buf_[end] == kCr;
+  pos_ = end + 1;
+  if (!cr) return;
   if (pos_ < eof_at_ && buf_[pos_] == kLf) {
     ++pos_;
   } else {
@@ -111,23 +137,18 @@ void TextFile::TakeLineEnd(std::size_t text_len) {
 void TextFile::AppendLine(std::string& line) {
   for (;;) {
     if (!Fill()) return;
-    const char* start = buf_.data() + pos_;
-    // Only the bytes before a 0x1A belong to the file.
-    const std::size_t avail = eof_at_ - pos_;
-    const char* cr = static_cast<const char*>(std::memchr(start, kCr, avail));
-    if (cr) {
-      const std::size_t n = static_cast<std::size_t>(cr - start);
-      line.append(start, n);
-      TakeLineEnd(n);
-      return;
-    }
-    line.append(start, avail);
-    if (eof_at_ < len_) {
-      at_end_ = true;
-      pos_ = len_;
+    const std::size_t end = LineEnd();
+    line.append(buf_.data() + pos_, end - pos_);
+    if (end < eof_at_) {
+      TakeLineEnd(end);
       return;
     }
     pos_ = len_;
+    if (eof_at_ < len_) {
+      // Only the bytes before a 0x1A belong to the file.
+      at_end_ = true;
+      return;
+    }
   }
 }
 
@@ -137,12 +158,10 @@ void TextFile::ReadLine(std::string& line) {
     return;
   }
   // A line that ends inside the buffer is copied at once.
-  const char* start = buf_.data() + pos_;
-  const char* cr = static_cast<const char*>(std::memchr(start, kCr, eof_at_ - pos_));
-  if (cr) {
-    const std::size_t n = static_cast<std::size_t>(cr - start);
-    line.assign(start, n);
-    TakeLineEnd(n);
+  const std::size_t end = LineEnd();
+  if (end < eof_at_) {
+    line.assign(buf_.data() + pos_, end - pos_);
+    TakeLineEnd(end);
     return;
   }
   line.clear();
@@ -152,12 +171,11 @@ void TextFile::ReadLine(std::string& line) {
 std::string_view TextFile::ReadLineView() {
   if (Eof()) return {};
   // Most lines end inside the buffer: they are handed out where they lie.
-  const char* start = buf_.data() + pos_;
-  const char* cr = static_cast<const char*>(std::memchr(start, kCr, eof_at_ - pos_));
-  if (cr) {
-    const std::size_t n = static_cast<std::size_t>(cr - start);
-    TakeLineEnd(n);
-    return {start, n};
+  const std::size_t end = LineEnd();
+  if (end < eof_at_) {
+    const std::string_view line(buf_.data() + pos_, end - pos_);
+    TakeLineEnd(end);
+    return line;
   }
   // A line that runs on past the buffer is gathered.
   spill_.clear();
@@ -179,6 +197,19 @@ void TextFile::WriteLineSlow(std::string_view line) {
     return;
   }
   WriteLine(line);
+}
+
+void TextFile::WriteText(std::string_view text) {
+  if (out_len_ + text.size() > buf_.size() && out_len_ > 0) {
+    out_->Write(buf_.data(), out_len_);
+    out_len_ = 0;
+  }
+  if (text.size() > buf_.size()) {
+    out_->Write(text.data(), text.size());
+    return;
+  }
+  if (!text.empty()) std::memcpy(buf_.data() + out_len_, text.data(), text.size());
+  out_len_ += text.size();
 }
 
 void TextFile::Close() {
@@ -209,9 +240,9 @@ void TextFile::Abandon() noexcept {
   buf_.clear();
 }
 
-std::vector<std::string> SplitTextLines(std::string_view data) {
+std::vector<std::string> SplitTextLines(std::string_view data, LineEnds ends) {
   TextFile file;
-  file.ResetFrom(std::make_unique<MemoryInput>(data));
+  file.ResetFrom(std::make_unique<MemoryInput>(data), ends);
   std::vector<std::string> lines;
   std::string line;
   while (!file.Eof()) {

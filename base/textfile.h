@@ -1,13 +1,15 @@
 // Line-oriented text files, with the program's line rules.
 //
 // Reading: a line ends at CR (0x0D); an LF directly after that CR belongs to
-// the same line end; an LF on its own stays in the line's text; the byte
-// 0x1A ends the file wherever it stands; lines have no length limit.
+// the same line end; an LF on its own stays in the line's text, or ends the
+// line as well where the platform says so (LineEnds); the byte 0x1A ends
+// the file wherever it stands; lines have no length limit.
 // Writing: every line ends with CR LF.
 //
-// Both directions are buffered (64 KiB); the reading loop scans with
-// memchr and reuses the caller's string, so a file of hundreds of megabytes
-// costs no allocation per line. Errors of the underlying streams are
+// Both directions are buffered (64 KiB). Reading looks for each kind of
+// line end with memchr at most once per byte (a 0x1A once per buffer), and
+// ReadLineView hands out lines where they lie in the buffer, so a file of
+// hundreds of megabytes costs no allocation and no copy per line. Errors of the underlying streams are
 // PlatformError and pass through.
 #pragma once
 
@@ -21,6 +23,11 @@
 
 namespace parvonel {
 
+// Which bytes end a line when a file is read as lines. The platform decides
+// (TextRules::TextLineEnds): Windows keeps kCr, where a lone LF stays in
+// the line; on Linux, where LF is the normal line end, it is kCrOrLf.
+enum class LineEnds { kCr, kCrOrLf };
+
 class TextFile {
  public:
   TextFile();
@@ -29,14 +36,14 @@ class TextFile {
   TextFile& operator=(const TextFile&) = delete;
 
   // Reads the file `path`, opened as `in`, from its first line (closing
-  // whatever was open). The caller opens it (FileSystem::OpenRead), which
-  // throws PlatformError when it cannot.
-  void Reset(std::unique_ptr<InputStream> in, const std::string& path);
+  // whatever was open), with the line ends `ends`. The caller opens it
+  // (FileSystem::OpenRead), which throws PlatformError when it cannot.
+  void Reset(std::unique_ptr<InputStream> in, const std::string& path, LineEnds ends);
   // Writes the file `path`, created or emptied as `out` (closing whatever
   // was open).
   void Rewrite(std::unique_ptr<OutputStream> out, const std::string& path);
   // Reads from an already opened stream (tests and in-memory use).
-  void ResetFrom(std::unique_ptr<InputStream> in);
+  void ResetFrom(std::unique_ptr<InputStream> in, LineEnds ends = LineEnds::kCr);
 
   bool IsOpen() const { return in_ != nullptr || out_ != nullptr; }
   const std::string& Path() const { return path_; }
@@ -52,8 +59,8 @@ class TextFile {
   // the file `line` becomes empty.
   void ReadLine(std::string& line);
   // Reads the next line without copying it where it can: the view stays
-  // valid until the next read or Close(). At the end of the file it is
-  // empty. For loops that look at a line once and move on.
+  // valid until the next Eof(), read or Close(). At the end of the file it
+  // is empty. For loops that look at a line once and move on.
   std::string_view ReadLineView();
 
   // Writing: `line` followed by CR LF. A line that fits the buffer is
@@ -69,6 +76,9 @@ class TextFile {
     }
     WriteLineSlow(line);
   }
+  // Writing: `text` alone, without a line end (a file whose last line
+  // must not end with one).
+  void WriteText(std::string_view text);
 
   // Flushes and closes; throws when the final write fails. Closing a
   // closed file does nothing.
@@ -77,13 +87,14 @@ class TextFile {
   // buffered, swallows any failure.
   void Abandon() noexcept;
 
- static constexpr char kEndOfFileByte = 0x1A;
+  static constexpr char kEndOfFileByte = 0x1A;
 
  private:
   bool Fill();
   bool EofSlow();
+  std::size_t LineEnd();
+  void TakeLineEnd(std::size_t end);
   void AppendLine(std::string& line);
-  void TakeLineEnd(std::size_t text_len);
   void WriteLineSlow(std::string_view line);
 
   std::string path_;
@@ -91,16 +102,19 @@ class TextFile {
   std::unique_ptr<OutputStream> out_;
   std::vector<char> buf_;
   std::size_t pos_ = 0;   // next unread byte in buf_
-  std::size_t len_ = 0;   // bytes valid in buf_
+  std::size_t len_ = 0;   // bytes valid in buf_ when reading
   std::size_t eof_at_ = 0;  // the first 0x1A in buf_, or len_
+  std::size_t lf_at_ = 0;   // the first LF at or after pos_, or eof_at_;
+                            // kUnknown after a fill
   std::string spill_;       // a line read by ReadLineView across buffers
   std::size_t out_len_ = 0;  // bytes waiting in buf_ when writing
   bool at_end_ = false;   // the stream gave 0 or a 0x1A was met
   bool skip_lf_ = false;  // the last line ended at a CR: drop an LF next
+  bool lf_ends_ = false;  // LineEnds::kCrOrLf: a lone LF ends a line
 };
 
 // Splits `data` into lines with the reading rules above (for texts already
 // in memory, such as a loaded file or a test fixture).
-std::vector<std::string> SplitTextLines(std::string_view data);
+std::vector<std::string> SplitTextLines(std::string_view data, LineEnds ends = LineEnds::kCr);
 
 }  // namespace parvonel

@@ -227,6 +227,7 @@ plot {plots(2)}
 set ylabel 'peak memory, MB (median)'
 set title 'Peak memory (max RSS)'
 set yrange [0:*]
+set key bottom right
 plot {plots(3)}
 unset multiplot
 """

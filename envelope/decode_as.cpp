@@ -62,7 +62,7 @@ void WriteTemporaryFile(App& app, const std::string& file_name) {
     tmp.WriteLine("(This file must be converted with BinHex 4.0)");
   }
 
-  rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile);
+  rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile, app.pf.text.TextLineEnds());
   if (IsBareBody(c)) {
     while (!rs.InFile.Eof()) {
       const std::string_view line = rs.InFile.ReadLineView();
@@ -83,7 +83,7 @@ void WriteTemporaryFile(App& app, const std::string& file_name) {
   if (c == code::kMail) {
     rs.CanLaunch = false;
     rs.OpenFolder = false;
-    rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile);
+    rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile, app.pf.text.TextLineEnds());
     rs.HeaderDone = false;
     ConvertMail(app);
     if (rs.OpenFolder) app.pf.launcher.OpenFolder(rs.ExtractDir);
@@ -101,7 +101,7 @@ void ListTemporaryFile(App& app) {
   Window& w = app.pf.window;
   w.MemoAppend(std::string());
   TextFile listing;
-  listing.Reset(app.pf.fs.OpenRead(app.TempPath()), app.TempPath());
+  listing.Reset(app.pf.fs.OpenRead(app.TempPath()), app.TempPath(), app.pf.text.TextLineEnds());
   std::string line;
   while (!listing.Eof()) {
     listing.ReadLine(line);

@@ -12,8 +12,8 @@ void Help2Click(App& app);
 // Loads the file at `path` whole into the memo, bare CR and bare LF turned
 // into CR LF. Throws PlatformError "Cannot open file PATH".
 void MemoLoadFile(App& app, const std::string& path);
-// Saves the memo's text whole to `path`. Throws PlatformError
-// "Cannot create file PATH".
+// Saves the memo's text whole to `path`. Throws the file system's
+// PlatformError, "Cannot create file PATH: REASON" on Linux.
 void MemoSaveFile(App& app, const std::string& path);
 
 }  // namespace parvonel

@@ -5,27 +5,40 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "base/settings.h"
 #include "base/error.h"
+#include "platform/posix/filesystem.h"
 
 namespace parvonel::posix {
 
 namespace {
 
 // The whole file, or nothing when it cannot be opened or read. `missing`
-// tells a file that does not exist from one that cannot be read.
-std::optional<std::string> Slurp(const std::string& path, bool* missing) {
+// tells a file that does not exist from one that cannot be read; `why`
+// says what went wrong.
+std::optional<std::string> Slurp(const std::string& path, bool* missing, std::string* why) {
   *missing = false;
-  if (path.find('\0') != std::string::npos) return std::nullopt;
+  if (path.find('\0') != std::string::npos) {
+    *why = "the path holds a NUL byte";
+    return std::nullopt;
+  }
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     *missing = errno == ENOENT;
+    *why = std::strerror(errno);
     return std::nullopt;
   }
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    *why = std::strerror(errno);
+    ::close(fd);
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *why = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a plain file";
     ::close(fd);
     return std::nullopt;
   }
@@ -35,6 +48,7 @@ std::optional<std::string> Slurp(const std::string& path, bool* missing) {
     const ssize_t got = ::read(fd, buf, sizeof buf);
     if (got < 0) {
       if (errno == EINTR) continue;
+      *why = std::strerror(errno);
       ::close(fd);
       return std::nullopt;
     }
@@ -50,7 +64,8 @@ std::optional<std::string> Slurp(const std::string& path, bool* missing) {
 std::string PosixProfile::ReadString(const std::string& path, const std::string& section,
                                      const std::string& key, const std::string& fallback) {
   bool missing;
-  const auto content = Slurp(path, &missing);
+  std::string why;
+  const auto content = Slurp(path, &missing, &why);
   if (!content) return fallback;
   const auto value = ProfileFindValue(*content, section, key);
   return value ? *value : fallback;
@@ -58,33 +73,40 @@ std::string PosixProfile::ReadString(const std::string& path, const std::string&
 
 void PosixProfile::WriteString(const std::string& path, const std::string& section,
                                const std::string& key, const std::string& value) {
-  const PlatformError failure("Unable to write to " + path);
+  // The text names the file and says why, so that a user whose program
+  // folder is not writable learns which file and what stands in the way.
+  const auto fail = [&path](const std::string& why) {
+    throw PlatformError("Unable to write to " + PrintablePath(path) + ": " + why);
+  };
   // A line break would end the line early and let the rest of the value
   // (a file name can hold one) stand as a line of its own in the file.
   for (const std::string* part : {&section, &key, &value}) {
-    if (part->find_first_of(std::string("\r\n\0", 3)) != std::string::npos) throw failure;
+    if (part->find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
+      fail("the text to write holds a line break or NUL byte");
+    }
   }
   bool missing;
-  auto content = Slurp(path, &missing);
+  std::string why;
+  auto content = Slurp(path, &missing, &why);
   // A file that exists but cannot be read is not overwritten: its other
   // lines would be lost.
-  if (!content && !missing) throw failure;
+  if (!content && !missing) fail(why);
   const std::string out = ProfileSetValue(content ? *content : std::string(), section, key, value);
 
-  if (path.find('\0') != std::string::npos) throw failure;
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) throw failure;
+  if (fd < 0) fail(std::strerror(errno));
   std::size_t done = 0;
   while (done < out.size()) {
     const ssize_t put = ::write(fd, out.data() + done, out.size() - done);
     if (put < 0) {
       if (errno == EINTR) continue;
+      const int err = errno;
       ::close(fd);
-      throw failure;
+      fail(std::strerror(err));
     }
     done += static_cast<std::size_t>(put);
   }
-  if (::close(fd) != 0 && errno != EINTR) throw failure;
+  if (::close(fd) != 0 && errno != EINTR) fail(std::strerror(errno));
 }
 
 }  // namespace parvonel::posix

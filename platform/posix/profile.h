@@ -13,9 +13,9 @@ class PosixProfile : public Profile {
   std::string ReadString(const std::string& path, const std::string& section,
                          const std::string& key, const std::string& fallback) override;
   // Rewrites the file in place (its owner, mode and links stay as they
-  // are). Throws PlatformError "Unable to write to PATH" when the file
-  // cannot be read back or written, and when the section, key or value
-  // holds a CR, LF or NUL byte, which no line of the file can carry.
+  // are). Throws PlatformError "Unable to write to PATH: REASON" when the
+  // file cannot be read back or written, and when the section, key or
+  // value holds a CR, LF or NUL byte, which no line of the file can carry.
   void WriteString(const std::string& path, const std::string& section, const std::string& key,
                    const std::string& value) override;
 };
