@@ -9,13 +9,15 @@
 
 #include "base/settings.h"
 #include "base/error.h"
+#include "platform/posix/filesystem.h"
 
 namespace parvonel::posix {
 
 namespace {
 
 // The whole file, or nothing when it cannot be opened or read. `missing`
-// tells a file that does not exist from one that cannot be read.
+// tells a file that does not exist from one that cannot be read. A file
+// over the size limit throws.
 std::optional<std::string> Slurp(const std::string& path, bool* missing) {
   *missing = false;
   if (path.find('\0') != std::string::npos) return std::nullopt;
@@ -29,6 +31,12 @@ std::optional<std::string> Slurp(const std::string& path, bool* missing) {
     ::close(fd);
     return std::nullopt;
   }
+  // Settings are a few short lines; a huge file would cost its size in
+  // memory and seconds at every start.
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxSettingsFile) {
+    ::close(fd);
+    throw PlatformError("Settings file " + path + " is too large");
+  }
   std::string data;
   char buf[65536];
   for (;;) {
@@ -40,6 +48,10 @@ std::optional<std::string> Slurp(const std::string& path, bool* missing) {
     }
     if (got == 0) break;
     data.append(buf, static_cast<std::size_t>(got));
+    if (data.size() > kMaxSettingsFile) {
+      ::close(fd);
+      throw PlatformError("Settings file " + path + " is too large");
+    }
   }
   ::close(fd);
   return data;
@@ -71,20 +83,16 @@ void PosixProfile::WriteString(const std::string& path, const std::string& secti
   if (!content && !missing) throw failure;
   const std::string out = ProfileSetValue(content ? *content : std::string(), section, key, value);
 
-  if (path.find('\0') != std::string::npos) throw failure;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) throw failure;
-  std::size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t put = ::write(fd, out.data() + done, out.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      throw failure;
-    }
-    done += static_cast<std::size_t>(put);
+  // Written as every file of the program is: complete or not at all, and
+  // never through a symbolic link.
+  try {
+    PosixFileSystem fs;
+    std::unique_ptr<OutputStream> file = fs.Create(path);
+    file->Write(out.data(), out.size());
+    file->Close();
+  } catch (const PlatformError&) {
+    throw failure;
   }
-  if (::close(fd) != 0 && errno != EINTR) throw failure;
 }
 
 }  // namespace parvonel::posix
