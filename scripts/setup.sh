@@ -11,6 +11,7 @@ packages=(
   uudeview unar
   xvfb xauth xdg-utils
   python3 zip
+  clang libclang-rt-14-dev util-linux
 )
 
 missing=()

@@ -3,7 +3,9 @@
 # ARCHITECTURE.md, builds everything (the window included) and runs the
 # whole test suite; then builds the unit and backend tests again
 # with AddressSanitizer and UndefinedBehaviorSanitizer and runs them.
-# Exits non-zero on any failure.
+# Last, runs each libFuzzer target of fuzz/ for a bounded time from its
+# seed corpus (scripts/fuzz.sh; PARVONEL_FUZZ_SECONDS per target, 30 by
+# default). Exits non-zero on any failure.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -23,3 +25,6 @@ cmake --build build-asan -j"$jobs" --target parvonel_unit_tests parvonel_backend
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-asan && ctest --output-on-failure -j"$jobs")
+
+# The fuzzers: a clang build of their own, then each target in turn.
+bash scripts/fuzz.sh -t "${PARVONEL_FUZZ_SECONDS:-30}"
