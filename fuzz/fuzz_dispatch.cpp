@@ -50,15 +50,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const std::int32_t code = rs.EncodingCode;
+  if (f.launcher.started.size() > 1) __builtin_trap();
   if (code == code::kMail || code == code::kMailNoParts) return 0;
-  if (f.launcher.started.size() != 1) __builtin_trap();
-  if (rs.IsBinary || rs.UnixMacText) return 0;
+  if (rs.IsBinary || rs.UnixMacText) {
+    if (f.launcher.started.size() != 1) __builtin_trap();
+    return 0;
+  }
   // The encoding line follows the 15-line preview and an empty line; a
-  // bare body is enveloped, a mail goes to the mail conversion.
+  // bare body is enveloped, a mail goes to the mail conversion, which may
+  // leave nothing for a decoder (every part extracted).
   const std::vector<std::string> lines = SplitTextLines(content);
   const std::size_t at = std::min<std::size_t>(15, lines.size()) + 1;
   if (at >= f.window.memo.size()) __builtin_trap();
   const std::string& label = f.window.memo[at];
+  if (label != "Encoding: E-mail (Mime) text" && f.launcher.started.size() != 1) __builtin_trap();
   const bool enveloped = label == "Encoding: base64" || label == "Encoding: quoted-printable" ||
                          (label == "Encoding: uuencode" && code == 13) ||
                          (label == "Encoding: BinHex" && code == 14);
