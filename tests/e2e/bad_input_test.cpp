@@ -159,7 +159,7 @@ TEST_F(BadInput, HugeFilesAndLinesStayWithinTheMemoryTarget) {
   }
   {
     std::ofstream raw(In("raw"), std::ios::binary);
-    raw << "A\n";
+    raw << "A\r";  // a bare CR: text with Mac line ends, previewed raw
     const std::string chunk(1 << 20, 'x');
     for (int i = 0; i < 100; ++i) raw << chunk;
   }
