@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   f.fs.files[kTarget] = content;
   if (!RunEvent(*f.app, [&] { ProcessFile(*f.app); })) __builtin_trap();
   if (f.fs.open_streams != 0) __builtin_trap();
-  for (const std::string& line : f.window.memo) {
+  for (const std::string& line : f.window.memo()) {
     if (line.size() > kLongestShownLine + 64) __builtin_trap();
   }
 
@@ -61,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // leave nothing for a decoder (every part extracted).
   const std::vector<std::string> lines = SplitTextLines(content);
   const std::size_t at = std::min<std::size_t>(15, lines.size()) + 1;
-  if (at >= f.window.memo.size()) __builtin_trap();
-  const std::string& label = f.window.memo[at];
+  if (at >= f.window.memo().size()) __builtin_trap();
+  const std::string& label = f.window.memo()[at];
   if (label != "Encoding: E-mail (Mime) text" && f.launcher.started.size() != 1) __builtin_trap();
   const bool enveloped = label == "Encoding: base64" || label == "Encoding: quoted-printable" ||
                          (label == "Encoding: uuencode" && code == 13) ||

@@ -69,7 +69,7 @@ std::string SafeName(const std::string& raw) {
   return out;
 }
 
-// Body lines of a plain part: no line break, none beginning with "-".
+// Body lines of a plain part: no line break, none that is a boundary line.
 std::vector<std::string> BodyLines(const std::string& raw) {
   std::vector<std::string> lines(1);
   for (char c : raw) {
@@ -79,8 +79,11 @@ std::vector<std::string> BodyLines(const std::string& raw) {
       lines.back().push_back(c);
     }
   }
+  // The mail's boundary "b1" counts wherever it stands from the third
+  // byte of a line on, whatever the first two bytes are.
   for (auto& l : lines) {
     if (!l.empty() && l[0] == '-') l[0] = '_';
+    if (l.size() >= 4 && l.compare(2, 2, "b1") == 0) l[2] = 'x';
   }
   return lines;
 }

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks that includes follow the layers of
 # ARCHITECTURE.md, builds everything (the window included) and runs the
-# whole test suite; then builds the unit and backend tests again
-# with AddressSanitizer and UndefinedBehaviorSanitizer and runs them.
-# Last, runs each libFuzzer target of fuzz/ for a bounded time from its
-# seed corpus (scripts/fuzz.sh; PARVONEL_FUZZ_SECONDS per target, 30 by
-# default). Exits non-zero on any failure.
+# whole test suite; then builds everything but the window again with
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs all of its tests
+# (unit, backend, end-to-end). Last, runs each libFuzzer target of fuzz/
+# for a bounded time from its seed corpus (scripts/fuzz.sh;
+# PARVONEL_FUZZ_SECONDS per target, 30 by default).
+# Exits non-zero on any failure.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -21,7 +22,7 @@ cmake --build build -j"$jobs"
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs")
 
 cmake -S . -B build-asan -G Ninja -DPARVONEL_SANITIZE=ON -DPARVONEL_GUI=OFF
-cmake --build build-asan -j"$jobs" --target parvonel_unit_tests parvonel_backend_tests
+cmake --build build-asan -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-asan && ctest --output-on-failure -j"$jobs")

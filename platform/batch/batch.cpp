@@ -1,19 +1,15 @@
 #include "platform/batch/batch.h"
 
-#include <functional>
-#include <map>
 #include <memory>
 #include <ostream>
 
 #include "state/app.h"
+#include "app/commands.h"
 #include "app/events.h"
 #include "app/startup.h"
-#include "base/text.h"
 #include "base/version.h"
 #include "platform/posix/backends.h"
 #include "platform/posix/codepage.h"
-#include "ui/help.h"
-#include "ui/menu.h"
 
 namespace parvonel::batch {
 
@@ -43,41 +39,17 @@ void BatchWindow::SetCaption(const std::string& text) {
   Say("caption", text);
 }
 
-void BatchWindow::MemoClear() { blocks_.assign(1, std::string()); }
+void BatchWindow::MemoClear() { memo_.Clear(); }
 
-void BatchWindow::MemoAppend(const std::string& line) {
-  // As a window memo adds a line: after a final line end the new line gets
-  // one of its own; after a last line without one, a line end goes first.
-  if (blocks_.back().empty()) {
-    blocks_.back() = line;
-    blocks_.emplace_back();
-  } else {
-    blocks_.push_back(line);
-  }
-}
+void BatchWindow::MemoAppend(const std::string& line) { memo_.Append(line); }
 
-int BatchWindow::MemoLineCount() {
-  const std::size_t n = blocks_.size() - (blocks_.back().empty() ? 1 : 0);
-  return static_cast<int>(n);
-}
+int BatchWindow::MemoLineCount() { return memo_.LineCount(); }
 
-std::string BatchWindow::MemoLine(int n) {
-  if (n < 0 || n >= MemoLineCount()) return "";
-  return blocks_[static_cast<std::size_t>(n)];
-}
+std::string BatchWindow::MemoLine(int n) { return memo_.Line(n); }
 
-void BatchWindow::MemoSetText(const std::string& text) {
-  blocks_ = SplitAtCrLf(text);
-}
+void BatchWindow::MemoSetText(const std::string& text) { memo_.SetText(text); }
 
-std::string BatchWindow::MemoText() {
-  std::string out;
-  for (std::size_t i = 0; i < blocks_.size(); ++i) {
-    if (i) out += "\r\n";
-    out += blocks_[i];
-  }
-  return out;
-}
+std::string BatchWindow::MemoText() { return memo_.Text(); }
 
 // --- launcher
 
@@ -109,7 +81,7 @@ void BatchLauncher::OpenFolder(const std::string& path) {
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kUsageHead =
     "Usage: parvonel --batch [--raw] [--no-launch] [--shift] [--drop PATH]...\n"
     "                        [--menu NAME]... [--] [ARGS...]\n"
     "\n"
@@ -121,10 +93,9 @@ constexpr const char* kUsage =
     "                shows it\n"
     "  --no-launch   start no decoder and open no folder (they are still reported)\n"
     "  --shift       the Shift key is held down for the whole run\n"
-    "  --drop PATH   drop PATH on the window\n"
-    "  --menu NAME   choose a menu command: IniFile, Save, SaveandExit, Exit,\n"
-    "                About, Base64, QuotedPrintable, UuEncode, BinHex, Archive,\n"
-    "                Help\n"
+    "  --drop PATH   drop PATH on the window\n";
+
+constexpr const char* kUsageTail =
     "  --help        show this text\n"
     "  --version     show the version\n"
     "\n"
@@ -133,19 +104,27 @@ constexpr const char* kUsage =
     "Exit status: 0; 1 when an error box was shown; 2 when a decoder could not\n"
     "be started.\n";
 
-using Handler = void (*)(App&);
-
-const std::map<std::string, Handler>& MenuHandlers() {
-  static const std::map<std::string, Handler> handlers = {
-      {"IniFile", IniFile1Click},     {"Save", Save1Click},
-      {"SaveandExit", SaveandExit1Click}, {"Exit", Exit1Click},
-      {"About", About1Click},         {"Base64", Base641Click},
-      {"QuotedPrintable", QuotedPrintable1Click}, {"UuEncode", UuEncode1Click},
-      {"BinHex", BinHex1Click},       {"Archive", Archive1Click},
-      {"Help", Help2Click},
-  };
-  return handlers;
+// The --menu line lists the command table's batch names, wrapped under the
+// option's description.
+std::string MenuUsage() {
+  constexpr std::size_t kWidth = 74;
+  const std::string indent(16, ' ');
+  std::string out, line = "  --menu NAME   choose a menu command:";
+  const auto commands = Commands();
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    const std::string word =
+        std::string(commands[i].batch_name) + (i + 1 < commands.size() ? "," : "");
+    if (line.size() + 1 + word.size() > kWidth) {
+      out += line + '\n';
+      line = indent + word;
+    } else {
+      line += ' ' + word;
+    }
+  }
+  return out + line + '\n';
 }
+
+std::string Usage() { return kUsageHead + MenuUsage() + kUsageTail; }
 
 struct Step {
   bool drop;
@@ -169,7 +148,7 @@ int RunBatch(const std::string& program, const std::vector<std::string>& args, s
     }
     if (a.size() < 2 || a[0] != '-' || a[1] != '-') break;
     if (a == "--help") {
-      out << kUsage;
+      out << Usage();
       return 0;
     }
     if (a == "--version") {
@@ -184,17 +163,17 @@ int RunBatch(const std::string& program, const std::vector<std::string>& args, s
       shift = true;
     } else if (a == "--drop" || a == "--menu") {
       if (i + 1 >= args.size()) {
-        err << "parvonel: " << a << " needs a value\n" << kUsage;
+        err << "parvonel: " << a << " needs a value\n" << Usage();
         return 1;
       }
       const std::string& value = args[++i];
-      if (a == "--menu" && !MenuHandlers().count(value)) {
-        err << "parvonel: unknown menu command: " << value << '\n' << kUsage;
+      if (a == "--menu" && !FindBatchCommand(value)) {
+        err << "parvonel: unknown menu command: " << value << '\n' << Usage();
         return 1;
       }
       steps.push_back({a == "--drop", value});
     } else {
-      err << "parvonel: unknown option: " << a << '\n' << kUsage;
+      err << "parvonel: unknown option: " << a << '\n' << Usage();
       return 1;
     }
   }
@@ -220,7 +199,7 @@ int RunBatch(const std::string& program, const std::vector<std::string>& args, s
     if (step.drop) {
       RunEvent(app, [&] { FormDropFile(app, step.value); });
     } else {
-      const Handler handler = MenuHandlers().at(step.value);
+      const auto handler = FindBatchCommand(step.value)->handler;
       RunEvent(app, [&] { handler(app); });
     }
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/launcher.h"
+#include "platform/memo_lines.h"
 #include "platform/window.h"
 
 namespace parvonel::batch {
@@ -60,9 +61,7 @@ class BatchWindow : public Window {
   bool error_shown_ = false;
   bool timer_enabled_ = false;
   bool read_only_ = false;
-  // The memo's text split at its CR LF line ends; the last block is empty
-  // when the text ends with a line end. Never empty.
-  std::vector<std::string> blocks_{std::string()};
+  MemoLines memo_;
 };
 
 // Reports every start and folder opening in the transcript and passes it

@@ -17,12 +17,13 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <map>
+
 #include "base/text.h"
+#include "app/commands.h"
 #include "app/events.h"
 #include "app/startup.h"
 #include "platform/posix/codepage.h"
-#include "ui/help.h"
-#include "ui/menu.h"
 
 namespace parvonel::qt {
 
@@ -103,20 +104,7 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent) {
 
   QMenuBar* bar = menuBar();
   bar->setObjectName(QStringLiteral("MainMenu1"));
-  QMenu* file = bar->addMenu(QStringLiteral("&File"));
-  file->setObjectName(QStringLiteral("File1"));
-  AddCommand(file, "SaveandExit1", "&Save and Exit", SaveandExit1Click);
-  AddCommand(file, "Exit1", "&Exit", Exit1Click);
-  QMenu* decode = bar->addMenu(QStringLiteral("&Decode"));
-  decode->setObjectName(QStringLiteral("Decode1"));
-  AddCommand(decode, "Base641", "&Base64", Base641Click);
-  AddCommand(decode, "Quotedprintable1", "&Quoted-printable", QuotedPrintable1Click);
-  AddCommand(decode, "uuencode1", "&Uu-encode", UuEncode1Click);
-  AddCommand(decode, "BinHex1", "Bin&Hex", BinHex1Click);
-  AddCommand(decode, "Archive1", "&Archive", Archive1Click);
-  AddCommand(bar, "IniFile1", "&IniFile", IniFile1Click);
-  AddCommand(bar, "Help2", "&Help", Help2Click);
-  AddCommand(bar, "About1", "&About", About1Click);
+  BuildMenus(bar);
 
   memo_ = new QPlainTextEdit(this);
   memo_->setObjectName(QStringLiteral("Memo1"));
@@ -150,13 +138,25 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent) {
 
 Form1::~Form1() = default;
 
-QAction* Form1::AddCommand(QWidget* menu, const char* name, const char* caption,
-                           void (*handler)(App&)) {
-  auto* action = new QAction(QString::fromUtf8(caption), menu);
-  action->setObjectName(QString::fromLatin1(name));
-  menu->addAction(action);
-  connect(action, &QAction::triggered, this, [this, handler] { Run(handler); });
-  return action;
+void Form1::BuildMenus(QMenuBar* bar) {
+  // Each menu opens on its first item, so the bar keeps the table's order.
+  std::map<MenuPlace, QMenu*> menus;
+  for (const Command& command : Commands()) {
+    if (command.place == MenuPlace::kNone) continue;
+    QWidget* target = bar;
+    if (const MenuHeading* heading = FindMenuHeading(command.place)) {
+      QMenu*& menu = menus[command.place];
+      if (!menu) {
+        menu = bar->addMenu(QString::fromUtf8(heading->caption));
+        menu->setObjectName(QString::fromLatin1(heading->name));
+      }
+      target = menu;
+    }
+    auto* action = new QAction(QString::fromUtf8(command.caption), target);
+    action->setObjectName(QString::fromLatin1(command.name));
+    target->addAction(action);
+    connect(action, &QAction::triggered, this, [this, handler = command.handler] { Run(handler); });
+  }
 }
 
 void Form1::Run(const std::function<void(App&)>& handler) {

@@ -13,6 +13,7 @@
 #include "platform/window.h"
 
 class QAction;
+class QMenuBar;
 class QPlainTextEdit;
 class QTimer;
 
@@ -70,8 +71,8 @@ class Form1 : public QMainWindow, public Window {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  QAction* AddCommand(QWidget* menu, const char* name, const char* caption,
-                      void (*handler)(App&));
+  // The menu bar from the command table.
+  void BuildMenus(QMenuBar* bar);
   void Run(const std::function<void(App&)>& handler);
   // Runs a change the program makes to the memo: it does not count as
   // typing and leaves nothing for the user to undo.

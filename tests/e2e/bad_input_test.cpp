@@ -24,6 +24,21 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing_support;
 
+// A sanitizer build of the program (the tests are built the same way)
+// reserves terabytes of address space and needs several times the memory:
+// the memory target and the hard limit hold for the real build only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 constexpr long kPeakKb = 64 * 1024;                 // the memory target
 constexpr const char* kHardLimit = "--as=1073741824";  // address space: 1 GiB
 const std::string kArchiver = "/opt/archiver/extract";
@@ -83,13 +98,20 @@ class BadInput : public ::testing::Test {
   }
 
   std::string In(const std::string& name) const { return root_ + "/in/" + name; }
+
+  static void ExpectWithinTarget(const Outcome& r) {
+    if (!kSanitized) {
+      EXPECT_LT(r.max_rss_kb, kPeakKb);
+    }
+  }
   std::string Tmp() const { return prog_ + "/parvonel.tmp"; }
 
   // Runs `parvonel --batch --no-launch ARGS...` under a hard memory limit
   // and a timeout that only catches a hang.
   Outcome Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"timeout", "600", "prlimit", kHardLimit, prog_ + "/parvonel",
-                               "--batch", "--no-launch"});
+    args.insert(args.begin(), {prog_ + "/parvonel", "--batch", "--no-launch"});
+    if (!kSanitized) args.insert(args.begin(), {"prlimit", kHardLimit});
+    args.insert(args.begin(), {"timeout", "600"});
     return Spawn(args, root_,
                  {{"HOME", root_ + "/home"},
                   {"XDG_CONFIG_HOME", root_ + "/home/.config"},
@@ -144,7 +166,7 @@ TEST_F(BadInput, ThingsThatAreNoPlainFiles) {
     if (c.status != 0) {
       EXPECT_EQ(r.err.find("launch:"), std::string::npos) << r.err;
     }
-    EXPECT_LT(r.max_rss_kb, kPeakKb);
+    ExpectWithinTarget(r);
   }
 }
 
@@ -179,7 +201,7 @@ TEST_F(BadInput, HugeFilesAndLinesStayWithinTheMemoryTarget) {
     const Outcome r = Run(args);
     EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err.substr(0, 2000);
-    EXPECT_LT(r.max_rss_kb, kPeakKb);
+    ExpectWithinTarget(r);
     // Nothing the memo shows is longer than a shown line.
     std::size_t longest = 0, start = 0;
     for (std::size_t at; (at = r.out.find('\n', start)) != std::string::npos; start = at + 1) {
@@ -204,14 +226,14 @@ TEST_F(BadInput, HugeSettingsRegistryAndPath) {
     const Outcome r = Run({body});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("launch: " + kArchiver + " " + Tmp()), std::string::npos) << r.err;
-    EXPECT_LT(r.max_rss_kb, kPeakKb);
+    ExpectWithinTarget(r);
   }
   {
     Sparse(ini, (16u << 20) + 1);
     const Outcome r = Run({body});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "error: Settings file " + ini + " is too large.\n");
-    EXPECT_LT(r.max_rss_kb, kPeakKb);
+    ExpectWithinTarget(r);
     fs::remove(ini);
   }
   {
@@ -221,7 +243,7 @@ TEST_F(BadInput, HugeSettingsRegistryAndPath) {
     const Outcome r = Run({body});
     EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
     EXPECT_NE(r.err.find("launch: " + kArchiver + " " + Tmp()), std::string::npos);
-    EXPECT_LT(r.max_rss_kb, kPeakKb);
+    ExpectWithinTarget(r);
     Write(root_ + "/home/.config/parvonel/registry.reg", kUserRegistry);
   }
   {
@@ -262,7 +284,7 @@ TEST_F(BadInput, HostileMails) {
     const Outcome r = Run({"/m", In(name)});
     EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
     EXPECT_NE(r.err.find("launch: " + kArchiver + " " + Tmp()), std::string::npos) << r.err.substr(0, 2000);
-    EXPECT_LT(r.max_rss_kb, kPeakKb);
+    ExpectWithinTarget(r);
   }
 }
 

@@ -68,6 +68,20 @@ TEST_F(ProgramCopy, NoFilePrintsTheHelpText) {
   EXPECT_EQ(Unix(help).find('\r'), std::string::npos) << "bare CR";
 }
 
+// The window lives in a plugin beside the program; a copy without it (as a
+// build without Qt makes) refuses the window with a hint, and touches
+// nothing: no settings file appears.
+TEST_F(ProgramCopy, WithoutTheWindowPluginTheWindowIsRefusedWithAHint) {
+  for (const std::vector<std::string> args : {std::vector<std::string>{}, {"/m", "mail.eml"}}) {
+    const auto r = Run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(dir_ + "/parvonel-window.so is missing"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("parvonel --batch"), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir_ + "/parvonel.ini"));
+}
+
 TEST_F(ProgramCopy, MissingHelpFileGivesTheErrorAndTheInitialLines) {
   const auto r = Run({"--batch", "--no-launch"});
   EXPECT_EQ(r.status, 1);

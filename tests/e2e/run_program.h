@@ -28,14 +28,15 @@ inline std::string ReadFile(const std::string& path) {
 }
 
 // Makes a temporary folder holding prog/, a copy of the built program with
-// its companion files, so that runs in parallel do not share the temporary
+// its window plugin (when built) and companion files, so that runs in parallel do not share the temporary
 // file beside the program. Returns the folder's path.
 inline std::string MakeProgramCopy() {
   namespace fs = std::filesystem;
   std::string tmpl = (fs::temp_directory_path() / "parvonel-e2e-XXXXXX").string();
   const std::string dir = mkdtemp(tmpl.data());
   fs::create_directories(dir + "/prog");
-  for (const char* name : {"parvonel", "parvonel.reg", "parvonel-extract", "parvonel.txt"}) {
+  for (const char* name :
+       {"parvonel", "parvonel-window.so", "parvonel.reg", "parvonel-extract", "parvonel.txt"}) {
     const fs::path src = fs::path(PARVONEL_BIN_DIR) / name;
     if (!fs::exists(src)) continue;
     const fs::path dst = fs::path(dir) / "prog" / name;

@@ -125,7 +125,7 @@ bool FakeFileSystem::IsProgramFile(const std::string& path) { return programs.co
 
 void FakeWindow::UserTypes(const std::string& line) {
   if (memo_read_only) return;
-  memo.push_back(line);
+  memo_lines.Append(line);
   memo_modified = true;
 }
 
@@ -160,46 +160,25 @@ void FakeWindow::EnableTimer() {
   events.push_back("timer");
 }
 
-void FakeWindow::MemoClear() {
-  memo.clear();
-  memo_trailing_break = false;
+std::vector<std::string> FakeWindow::memo() const {
+  std::vector<std::string> lines;
+  for (int n = 0; n < memo_lines.LineCount(); ++n) lines.push_back(memo_lines.Line(n));
+  return lines;
 }
 
-void FakeWindow::MemoAppend(const std::string& line) {
-  memo.push_back(line);
-  memo_trailing_break = true;
-}
-
-std::string FakeWindow::MemoLine(int n) {
-  if (n < 0 || n >= static_cast<int>(memo.size())) return std::string();
-  return memo[static_cast<std::size_t>(n)];
+void FakeWindow::SetMemo(const std::vector<std::string>& lines, bool trailing_break) {
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i) text += "\r\n";
+    text += lines[i];
+  }
+  if (trailing_break && !lines.empty()) text += "\r\n";
+  memo_lines.SetText(text);
 }
 
 void FakeWindow::MemoSetText(const std::string& text) {
-  memo.clear();
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) {
-      memo.push_back(text.substr(start));
-      start = text.size();
-      break;
-    }
-    memo.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  memo_trailing_break = text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0;
+  memo_lines.SetText(text);
   memo_modified = false;
-}
-
-std::string FakeWindow::MemoText() {
-  std::string out;
-  for (std::size_t i = 0; i < memo.size(); ++i) {
-    if (i) out += "\r\n";
-    out += memo[i];
-  }
-  if (memo_trailing_break && !memo.empty()) out += "\r\n";
-  return out;
 }
 
 // --- profile

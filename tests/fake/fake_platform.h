@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "state/app.h"
+#include "platform/memo_lines.h"
 #include "platform/platform.h"
 
 namespace parvonel::fake {
@@ -71,8 +72,14 @@ class FakeWindow : public Window {
   // Called from ShowMessage, for tests that act while a box is open.
   std::function<void(const std::string&)> on_message;
 
-  std::vector<std::string> memo;
-  bool memo_trailing_break = false;
+  // The memo's text, with the window memo's line rules.
+  MemoLines memo_lines;
+  // Its lines, as the program reads them.
+  std::vector<std::string> memo() const;
+  // Replaces its text with `lines`, a line end after the last one when
+  // `trailing_break` (as the program's appends leave it); leaves the
+  // modified mark alone.
+  void SetMemo(const std::vector<std::string>& lines, bool trailing_break = true);
   bool memo_read_only = false;
   bool memo_modified = false;
 
@@ -87,16 +94,16 @@ class FakeWindow : public Window {
   void Close() override;
   void EnableTimer() override;
   bool ShiftDown() override { return shift; }
-  void MemoClear() override;
-  void MemoAppend(const std::string& line) override;
-  int MemoLineCount() override { return static_cast<int>(memo.size()); }
-  std::string MemoLine(int n) override;
+  void MemoClear() override { memo_lines.Clear(); }
+  void MemoAppend(const std::string& line) override { memo_lines.Append(line); }
+  int MemoLineCount() override { return memo_lines.LineCount(); }
+  std::string MemoLine(int n) override { return memo_lines.Line(n); }
   void MemoSetReadOnly(bool read_only) override { memo_read_only = read_only; }
   bool MemoReadOnly() override { return memo_read_only; }
   bool MemoModified() override { return memo_modified; }
   void MemoClearModified() override { memo_modified = false; }
   void MemoSetText(const std::string& text) override;
-  std::string MemoText() override;
+  std::string MemoText() override { return memo_lines.Text(); }
 };
 
 class FakeProfile : public Profile {

@@ -55,7 +55,7 @@ TEST(RegisterDecoder, WritesTheProgramAsShiftProgAndConfirmsInTheMemo) {
   RecordingSettingsPlatform p;
   p.app.rs.TargetFile = "/Home/User/Tools/Dec.exe";
   p.app.rs.ShiftProg = "/usr/bin/old";
-  p.f.window.memo = {"help text"};
+  p.f.window.SetMemo({"help text"});
   p.f.window.memo_modified = true;
 
   RegisterDecoder(p.app);
@@ -67,7 +67,7 @@ TEST(RegisterDecoder, WritesTheProgramAsShiftProgAndConfirmsInTheMemo) {
   EXPECT_EQ(w.section, "Program");
   EXPECT_EQ(w.key, "ShiftProg");
   EXPECT_EQ(w.value, "/Home/User/Tools/Dec.exe");
-  EXPECT_EQ(p.f.window.memo,
+  EXPECT_EQ(p.f.window.memo(),
             (std::vector<std::string>{"", "", "", "", "   /Home/User/Tools/Dec.exe",
                                       "   をデコードプログラムとして登録しました。"}));
   EXPECT_FALSE(p.f.window.memo_modified);
@@ -81,11 +81,11 @@ TEST(RegisterDecoder, AFailedWriteLeavesTheMemoUntouched) {
   RecordingSettingsPlatform p;
   p.profile.read_only = true;
   p.app.rs.TargetFile = "/tools/dec";
-  p.f.window.memo = {"help text"};
+  p.f.window.SetMemo({"help text"});
   EXPECT_FALSE(RunEvent(p.app, [&] { RegisterDecoder(p.app); }));
   EXPECT_EQ(p.f.window.errors,
             std::vector<std::string>{"Unable to write to /opt/parvonel/parvonel.ini."});
-  EXPECT_EQ(p.f.window.memo, std::vector<std::string>{"help text"});
+  EXPECT_EQ(p.f.window.memo(), std::vector<std::string>{"help text"});
 }
 
 TEST(RegisterDecoder, APathWithALineBreakIsNotWrittenIntoTheSettings) {
@@ -93,12 +93,12 @@ TEST(RegisterDecoder, APathWithALineBreakIsNotWrittenIntoTheSettings) {
     SCOPED_TRACE(path);
     RecordingSettingsPlatform p;
     p.app.rs.TargetFile = path;
-    p.f.window.memo = {"help text"};
+    p.f.window.SetMemo({"help text"});
     EXPECT_FALSE(RunEvent(p.app, [&] { RegisterDecoder(p.app); }));
     ASSERT_EQ(p.f.window.errors.size(), 1u);
     EXPECT_EQ(p.f.window.errors[0].rfind("Unable to write to /opt/parvonel/parvonel.ini", 0), 0u);
     EXPECT_TRUE(p.profile.writes.empty());
-    EXPECT_EQ(p.f.window.memo, std::vector<std::string>{"help text"});
+    EXPECT_EQ(p.f.window.memo(), std::vector<std::string>{"help text"});
   }
 }
 

@@ -75,7 +75,7 @@ void Prepare(fake::FakePlatform& f, const Given& s) {
   rs.DebugMode = s.debug;
   rs.EditFile = "/opt/parvonel/parvonel.ini";
   rs.CanLaunch = false;
-  f.window.memo = {"preview"};
+  f.window.SetMemo({"preview"});
 }
 
 TEST(DecodeAs, EnvelopeFinalCodeDecoderAndFileByCode) {
@@ -132,7 +132,7 @@ TEST(DecodeAs, EnvelopeFinalCodeDecoderAndFileByCode) {
     EXPECT_EQ(rs.EncodingCode, c.final_code);
     std::vector<std::string> memo = {"preview"};
     memo.insert(memo.end(), c.memo_added.begin(), c.memo_added.end());
-    EXPECT_EQ(f.window.memo, memo);
+    EXPECT_EQ(f.window.memo(), memo);
     EXPECT_EQ(f.window.messages, c.messages);
     EXPECT_TRUE(rs.EditFile.empty());
     EXPECT_TRUE(rs.CanLaunch);
@@ -236,7 +236,7 @@ TEST(DecodeAs, DebugLevels) {
     DecodeAs(*f.app, c.code);
     std::vector<std::string> memo = {"preview"};
     memo.insert(memo.end(), c.memo_added.begin(), c.memo_added.end());
-    EXPECT_EQ(f.window.memo, memo);
+    EXPECT_EQ(f.window.memo(), memo);
     EXPECT_EQ(f.window.messages, c.messages);
   }
 }
@@ -311,7 +311,7 @@ TEST(DecodeAsMail, NothingToDecodeIsReportedAndNothingStarts) {
   EXPECT_TRUE(f.window.errors.empty());
   EXPECT_EQ(f.app->rs.EncodingCode, code::kMail);
   EXPECT_EQ(f.window.messages, std::vector<std::string>{"No files attached."});
-  EXPECT_EQ(f.window.memo,
+  EXPECT_EQ(f.window.memo(),
             (std::vector<std::string>{"preview", "", "Encoding: E-mail (Mime) text"}));
   EXPECT_TRUE(f.launcher.started.empty());
   EXPECT_FALSE(f.app->rs.TmpFile.IsOpen());
@@ -345,7 +345,7 @@ TEST(DecodeAsMail, NoPartForTheDecoderAtLevel2ListsTheTemporaryFileAndStopsThere
   std::vector<std::string> memo = {"preview", "", "Encoding: E-mail (Mime) text", ""};
   for (const std::string& line : SplitTextLines(f.fs.files[kTemp])) memo.push_back(line);
   EXPECT_GT(memo.size(), 4u);
-  EXPECT_EQ(f.window.memo, memo);  // and no command line after the listing
+  EXPECT_EQ(f.window.memo(), memo);  // and no command line after the listing
   EXPECT_EQ(f.window.messages, (std::vector<std::string>{"6", "No files attached."}));
   EXPECT_TRUE(f.launcher.started.empty());
 }

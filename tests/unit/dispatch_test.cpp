@@ -48,12 +48,12 @@ TEST(Dispatch, AProgramIsRegisteredAndNothingElseHappens) {
     p.app.rs.TargetFile = c.path;
     p.app.rs.AutoClose = true;
     p.app.rs.EditFile = "/opt/parvonel/parvonel.ini";
-    p.f.window.memo = {"help"};
+    p.f.window.SetMemo({"help"});
     RUN_EVENT(p.f.window, p.app, ProcessFile(p.app));
     EXPECT_TRUE(p.f.window.errors.empty());
     ASSERT_EQ(p.profile.writes.size(), 1u);
     EXPECT_EQ(p.profile.writes[0].value, c.path);
-    EXPECT_EQ(p.f.window.memo.size(), 6u);
+    EXPECT_EQ(p.f.window.memo().size(), 6u);
     EXPECT_TRUE(p.app.rs.EditFile.empty());
     // No caption, no decoder look-up, no launch, no close timer.
     EXPECT_EQ(p.f.window.caption, "Form1");
@@ -76,7 +76,7 @@ struct Processing {
     rs.ShiftProg = kDecoder;
     rs.AutoClose = true;
     rs.CanLaunch = true;
-    f.window.memo = {"help"};
+    f.window.SetMemo({"help"});
     f.window.memo_read_only = true;
   }
 };
@@ -91,7 +91,7 @@ TEST(Dispatch, TheRoadOfABase64Body) {
     EXPECT_TRUE(p.f.window.errors.empty());
     EXPECT_EQ(p.f.window.caption, "Parvonel  att.txt");
     EXPECT_FALSE(p.f.window.memo_read_only);
-    EXPECT_EQ(p.f.window.memo,
+    EXPECT_EQ(p.f.window.memo(),
               (std::vector<std::string>{"QUJD", "", "REVG", "", "Encoding: base64"}));
     EXPECT_TRUE(p.rs.EditFile.empty());
     EXPECT_EQ(p.rs.EncodingCode, 11);
@@ -109,7 +109,7 @@ TEST(Dispatch, WithoutAnyDecoderTheDispatchStopsBeforeTheMemo) {
   RUN_EVENT(p.f.window, *p.f.app, ProcessFile(*p.f.app));
   EXPECT_TRUE(p.f.window.errors.empty());
   EXPECT_EQ(p.f.window.messages, std::vector<std::string>{"No decode programs installed."});
-  EXPECT_EQ(p.f.window.memo, std::vector<std::string>{"help"});
+  EXPECT_EQ(p.f.window.memo(), std::vector<std::string>{"help"});
   EXPECT_EQ(p.f.window.caption, "Parvonel  att.txt");
   EXPECT_FALSE(p.f.window.timer_enabled);
   EXPECT_TRUE(p.f.launcher.started.empty());
@@ -122,7 +122,7 @@ TEST(Dispatch, ADiscoveryErrorEndsTheDispatchBeforeTheMemo) {
   RUN_EVENT(p.f.window, *p.f.app, ProcessFile(*p.f.app));
   EXPECT_EQ(p.f.window.errors,
             std::vector<std::string>{"Cannot read the registry file /home/user/.config/x.reg."});
-  EXPECT_EQ(p.f.window.memo, std::vector<std::string>{"help"});
+  EXPECT_EQ(p.f.window.memo(), std::vector<std::string>{"help"});
   EXPECT_TRUE(p.f.window.memo_read_only);
   EXPECT_FALSE(p.f.window.timer_enabled);
   EXPECT_TRUE(p.f.launcher.started.empty());
@@ -162,7 +162,7 @@ TEST(Dispatch, PreviewAndCodeByKindOfInput) {
     if (!c.content) p.f.fs.files.erase(c.target);
     RUN_EVENT(p.f.window, *p.f.app, ProcessFile(*p.f.app));
     EXPECT_TRUE(p.f.window.errors.empty());
-    EXPECT_EQ(p.f.window.memo, c.memo);
+    EXPECT_EQ(p.f.window.memo(), c.memo);
     EXPECT_EQ(p.rs.EncodingCode, c.code);
     ASSERT_EQ(p.f.launcher.started.size(), 1u);
     EXPECT_EQ(p.f.launcher.started[0].file, c.file_passed);
@@ -192,7 +192,7 @@ TEST(Dispatch, AnUnreadableFileEndsTheDispatchWithAnErrorBox) {
     RUN_EVENT(p.f.window, *p.f.app, ProcessFile(*p.f.app));
     ASSERT_EQ(p.f.window.errors.size(), 1u);
     EXPECT_NE(p.f.window.errors[0].find("/data/secret.txt"), std::string::npos);
-    EXPECT_TRUE(p.f.window.memo.empty());  // cleared before the read
+    EXPECT_TRUE(p.f.window.memo().empty());  // cleared before the read
     EXPECT_FALSE(p.f.window.timer_enabled);
     EXPECT_TRUE(p.f.launcher.started.empty());
     EXPECT_TRUE(p.f.fs.written_files.empty());
@@ -249,9 +249,9 @@ TEST(Dispatch, OneLineOf50MegabytesGoesThroughWhole) {
   RUN_EVENT(p.f.window, *p.f.app, ProcessFile(*p.f.app));
   EXPECT_TRUE(p.f.window.errors.empty());
   EXPECT_EQ(p.rs.EncodingCode, 11);
-  ASSERT_EQ(p.f.window.memo.size(), 3u);
+  ASSERT_EQ(p.f.window.memo().size(), 3u);
   // The memo shows the line cut; the envelope carries it whole.
-  EXPECT_EQ(p.f.window.memo[0], std::string(kLongestShownLine, 'Q'));
+  EXPECT_EQ(p.f.window.memo()[0], std::string(kLongestShownLine, 'Q'));
   const std::string& tmp = p.f.fs.files[kTemp];
   EXPECT_TRUE(tmp.ends_with("\"long.txt\"\r\n\r\n" + std::string(size, 'Q') +
                             "\r\n\r\n--ParvonelBoundary2001\r\n\r\n"));
@@ -266,11 +266,11 @@ TEST(Dispatch, MailModePreviewsLineByLineAndHandsOverAMail) {
   p.rs.MailMode = true;
   RUN_EVENT(p.f.window, *p.f.app, ProcessFile(*p.f.app));
   EXPECT_TRUE(p.f.window.errors.empty());
-  ASSERT_GE(p.f.window.memo.size(), 17u);
-  EXPECT_EQ(p.f.window.memo[0], "\x01\x02 not a mail");
-  EXPECT_EQ(p.f.window.memo[14], "line 13");
-  EXPECT_EQ(p.f.window.memo[15], "");
-  EXPECT_EQ(p.f.window.memo[16], "Encoding: E-mail (Mime) text");
+  ASSERT_GE(p.f.window.memo().size(), 17u);
+  EXPECT_EQ(p.f.window.memo()[0], "\x01\x02 not a mail");
+  EXPECT_EQ(p.f.window.memo()[14], "line 13");
+  EXPECT_EQ(p.f.window.memo()[15], "");
+  EXPECT_EQ(p.f.window.memo()[16], "Encoding: E-mail (Mime) text");
   EXPECT_FALSE(p.rs.IsBinary);
   // Nothing in it to decode: the conversion leaves 6.
   EXPECT_EQ(p.f.window.messages, std::vector<std::string>{"No files attached."});

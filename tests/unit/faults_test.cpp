@@ -151,17 +151,17 @@ TEST(Faults, WithoutAFaultTheRunsComplete) {
 TEST(Faults, ASettingsFileTooLargeToShowIsRefused) {
   fake::FakePlatform f;
   const std::string ini = f.SettingsPath();
-  f.window.memo = {"kept"};
+  f.window.SetMemo({"kept"});
   f.fs.files[ini] = std::string(kMaxSettingsFile + 1, ';');
   RUN_EVENT(f.window, *f.app, IniFile1Click(*f.app));
   EXPECT_EQ(f.window.errors, std::vector<std::string>{"File " + ini + " is too large to show."});
-  EXPECT_EQ(f.window.memo, std::vector<std::string>{"kept"});
+  EXPECT_EQ(f.window.memo(), std::vector<std::string>{"kept"});
   EXPECT_EQ(f.fs.open_streams, 0);
   f.fs.files[ini].resize(kMaxSettingsFile);
   RUN_EVENT(f.window, *f.app, IniFile1Click(*f.app));
   EXPECT_EQ(f.window.errors.size(), 1u);
-  EXPECT_EQ(f.window.memo.size(), 1u);
-  EXPECT_EQ(f.window.memo[0].size(), kMaxSettingsFile);
+  EXPECT_EQ(f.window.memo().size(), 1u);
+  EXPECT_EQ(f.window.memo()[0].size(), kMaxSettingsFile);
 }
 
 // A preview line longer than the memo shows: the memo gets it cut, while
@@ -173,9 +173,9 @@ TEST(LongLines, TheMemoShowsALongLineCutDetectionAndEnvelopeSeeItWhole) {
   Dropped r(CrLf({line, "", "QUJD"}), false);
   r.Process();
   ASSERT_TRUE(r.f.window.errors.empty());
-  ASSERT_GE(r.f.window.memo.size(), 3u);
-  EXPECT_EQ(r.f.window.memo[0], std::string(kLongestShownLine, 'Q'));
-  EXPECT_EQ(r.f.window.memo[2], "QUJD");
+  ASSERT_GE(r.f.window.memo().size(), 3u);
+  EXPECT_EQ(r.f.window.memo()[0], std::string(kLongestShownLine, 'Q'));
+  EXPECT_EQ(r.f.window.memo()[2], "QUJD");
   EXPECT_EQ(r.rs.EncodingCode, code::kBinHexBody + code::kEnveloped);
   EXPECT_EQ(r.f.fs.files[kTemp],
             CrLf({"(This file must be converted with BinHex 4.0)", line, "QUJD"}));
@@ -215,10 +215,10 @@ TEST(LongLines, TheRawPreviewStopsReadingAfterABoundedAmount) {
   Dropped r(content, false);
   r.Process();
   ASSERT_TRUE(r.f.window.errors.empty());
-  ASSERT_FALSE(r.f.window.memo.empty());
-  EXPECT_EQ(r.f.window.memo[0], "A");
-  EXPECT_EQ(r.f.window.memo[1], "");
-  EXPECT_EQ(r.f.window.memo[2], "Encoding: Unix/Mac Text");
+  ASSERT_FALSE(r.f.window.memo().empty());
+  EXPECT_EQ(r.f.window.memo()[0], "A");
+  EXPECT_EQ(r.f.window.memo()[1], "");
+  EXPECT_EQ(r.f.window.memo()[2], "Encoding: Unix/Mac Text");
   // The byte scan reads 1025 bytes; the raw preview its bound and one
   // buffer more at most.
   EXPECT_LE(r.f.fs.bytes_read[kTarget], 1025 + kLongestHeldLine + 64 * 1024);
@@ -226,9 +226,9 @@ TEST(LongLines, TheRawPreviewStopsReadingAfterABoundedAmount) {
   // A long line that ends within the bound is shown cut.
   Dropped shorter("A\n" + std::string(200000, 'y') + "\nB\n", false);
   shorter.Process();
-  ASSERT_GE(shorter.f.window.memo.size(), 3u);
-  EXPECT_EQ(shorter.f.window.memo[1], std::string(kLongestShownLine, 'y'));
-  EXPECT_EQ(shorter.f.window.memo[2], "B");
+  ASSERT_GE(shorter.f.window.memo().size(), 3u);
+  EXPECT_EQ(shorter.f.window.memo()[1], std::string(kLongestShownLine, 'y'));
+  EXPECT_EQ(shorter.f.window.memo()[2], "B");
 }
 
 // Reading a line keeps at most the bytes asked for and reads past the

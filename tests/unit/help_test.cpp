@@ -17,7 +17,7 @@ TEST(Help, LoadsTheHelpTextReadOnly) {
   f.app->rs.EditFile = "/opt/parvonel/parvonel.ini";
   f.app->rs.TargetFile = "/tmp/a";
   EXPECT_TRUE(RunEvent(*f.app, [&] { Help2Click(*f.app); }));
-  EXPECT_EQ(f.window.memo, (std::vector<std::string>{"Help", "テキスト"}));
+  EXPECT_EQ(f.window.memo(), (std::vector<std::string>{"Help", "テキスト"}));
   EXPECT_TRUE(f.window.memo_read_only);
   EXPECT_FALSE(f.window.memo_modified);
   EXPECT_EQ(f.window.caption, "Parvonel 説明書  (Read Only)");
@@ -37,7 +37,7 @@ TEST(Help, TypedChangesAreKeptButTheTargetIsCleared) {
   f.app->rs.TargetFile = "/tmp/a";
   EXPECT_TRUE(RunEvent(*f.app, [&] { Help2Click(*f.app); }));
   EXPECT_EQ(f.window.messages, (std::vector<std::string>{"Text Modified"}));
-  EXPECT_EQ(f.window.memo, (std::vector<std::string>{"typed"}));
+  EXPECT_EQ(f.window.memo(), (std::vector<std::string>{"typed"}));
   EXPECT_EQ(f.window.caption, "Parvonel  a.txt");
   EXPECT_TRUE(f.window.memo_modified);
   EXPECT_EQ(f.app->rs.EditFile, "/e");
@@ -51,12 +51,12 @@ TEST(Help, MissingOrUnreadableHelpFileChangesNothing) {
       f.fs.files[f.HelpPath()] = "Help\r\n";
       f.fs.unreadable.insert(f.HelpPath());
     }
-    f.window.memo = {"before"};
+    f.window.SetMemo({"before"});
     f.app->rs.EditFile = "/e";
     f.app->rs.TargetFile = "/tmp/a";
     EXPECT_FALSE(RunEvent(*f.app, [&] { Help2Click(*f.app); }));
     EXPECT_EQ(f.window.errors, (std::vector<std::string>{"Cannot open file " + f.HelpPath() + "."}));
-    EXPECT_EQ(f.window.memo, (std::vector<std::string>{"before"}));
+    EXPECT_EQ(f.window.memo(), (std::vector<std::string>{"before"}));
     EXPECT_EQ(f.window.caption, "Form1");
     EXPECT_FALSE(f.window.memo_read_only);
     EXPECT_EQ(f.app->rs.EditFile, "/e");
@@ -97,8 +97,8 @@ TEST(MemoFile, CrLfAcrossTheReadBufferBoundary) {
   data += "\r\ny\n";
   f.fs.files["/f"] = data;
   MemoLoadFile(*f.app, "/f");
-  ASSERT_EQ(f.window.memo.size(), 2u);
-  EXPECT_EQ(f.window.memo[1], "y");
+  ASSERT_EQ(f.window.memo().size(), 2u);
+  EXPECT_EQ(f.window.memo()[1], "y");
   EXPECT_EQ(f.window.MemoText().size(), data.size() + 1);
 }
 
@@ -116,8 +116,7 @@ TEST(MemoFile, SaveWritesTheTextWhole) {
   for (const auto& c : cases) {
     fake::FakePlatform f;
     f.fs.files["/s.ini"] = "old content that is longer";
-    f.window.memo = c.lines;
-    f.window.memo_trailing_break = c.trailing;
+    f.window.SetMemo(c.lines, c.trailing);
     MemoSaveFile(*f.app, "/s.ini");
     EXPECT_EQ(f.fs.files["/s.ini"], c.file);
   }

@@ -62,7 +62,7 @@ TEST(DecodeCommands, ForcedCodeFromTheCommandAndTheFirstMemoLineLongerThan4Bytes
     SCOPED_TRACE(c.name);
     fake::FakePlatform f;
     Prepare(f);
-    f.window.memo = c.memo;
+    f.window.SetMemo(c.memo);
     c.command(*f.app);
     EXPECT_EQ(CodeGiven(f), c.code);
   }
@@ -93,7 +93,7 @@ TEST(DecodeCommands, WithoutATargetOnlyArchiveGoesOn) {
     Prepare(f);
     f.app->rs.TargetFile.clear();  // after Help or IniFile
     f.app->rs.EditFile = kIni;     // the settings view
-    f.window.memo = {"begin 644 a.bin"};
+    f.window.SetMemo({"begin 644 a.bin"});
     c.command(*f.app);
     // The decoders are chosen in every case.
     EXPECT_EQ(f.app->rs.DecodeProg, "/usr/bin/dec");
@@ -131,13 +131,13 @@ TEST(IniFile, MissingSettingsFileIsReportedAndTheViewStays) {
     SCOPED_TRACE(folder ? "a folder at the path" : "nothing at the path");
     fake::FakePlatform f;
     if (folder) f.fs.folders.insert(kIni);
-    f.window.memo = {"preview"};
+    f.window.SetMemo({"preview"});
     f.window.caption = "Parvonel  att.txt";
     f.app->rs.TargetFile = kTarget;
     f.app->rs.EditFile = "";
     IniFile1Click(*f.app);
     EXPECT_EQ(f.window.messages, std::vector<std::string>{kIni + " does not exist."});
-    EXPECT_EQ(f.window.memo, std::vector<std::string>{"preview"});
+    EXPECT_EQ(f.window.memo(), std::vector<std::string>{"preview"});
     EXPECT_EQ(f.window.caption, "Parvonel  att.txt");
     EXPECT_TRUE(f.app->rs.EditFile.empty());
     EXPECT_TRUE(f.app->rs.TargetFile.empty());
@@ -151,13 +151,13 @@ TEST(IniFile, LoadsTheSettingsOverTypedChangesForEditing) {
   f.system.program_path = "/opt/Parvonel/Parvonel";
   const std::string ini = "/opt/Parvonel/Parvonel.ini";
   f.fs.files[ini] = "[Program]\r\nDebugMode=1\r\n";
-  f.window.memo = {"help"};
+  f.window.SetMemo({"help"});
   f.window.memo_read_only = true;
   f.window.memo_modified = true;
   f.app->rs.TargetFile = kTarget;
   RUN_EVENT(f.window, *f.app, IniFile1Click(*f.app));
   EXPECT_TRUE(f.window.errors.empty());
-  EXPECT_EQ(f.window.memo, (std::vector<std::string>{"[Program]", "DebugMode=1"}));
+  EXPECT_EQ(f.window.memo(), (std::vector<std::string>{"[Program]", "DebugMode=1"}));
   EXPECT_EQ(f.app->rs.EditFile, ini);  // letter case kept
   EXPECT_EQ(f.window.caption, "Parvonel  " + ini + "   (編集できます)");
   EXPECT_FALSE(f.window.memo_read_only);
@@ -169,11 +169,11 @@ TEST(IniFile, AnUnreadableSettingsFileChangesNothing) {
   fake::FakePlatform f;
   f.fs.files[kIni] = "[Program]\r\n";
   f.fs.unreadable.insert(kIni);
-  f.window.memo = {"preview"};
+  f.window.SetMemo({"preview"});
   f.app->rs.TargetFile = kTarget;
   RUN_EVENT(f.window, *f.app, IniFile1Click(*f.app));
   EXPECT_EQ(f.window.errors, std::vector<std::string>{"Cannot open file " + kIni + "."});
-  EXPECT_EQ(f.window.memo, std::vector<std::string>{"preview"});
+  EXPECT_EQ(f.window.memo(), std::vector<std::string>{"preview"});
   EXPECT_EQ(f.window.caption, "Form1");
   EXPECT_TRUE(f.app->rs.EditFile.empty());
   EXPECT_EQ(f.app->rs.TargetFile, kTarget);
@@ -181,7 +181,7 @@ TEST(IniFile, AnUnreadableSettingsFileChangesNothing) {
 
 TEST(Save, RefusesWithoutASettingsFileOnShow) {
   fake::FakePlatform f;
-  f.window.memo = {"preview"};
+  f.window.SetMemo({"preview"});
   f.window.memo_modified = true;
   Save1Click(*f.app);
   EXPECT_EQ(f.window.messages, std::vector<std::string>{"Cannnot save"});

@@ -150,7 +150,7 @@ TEST(RawPreview, EveryByteBelow32EndsALineAndAtMost15AreShown) {
     f.fs.files[kTarget] = c.data;
     f.app->rs.TargetFile = kTarget;
     ShowRawLines(*f.app);
-    EXPECT_EQ(f.window.memo, c.lines);
+    EXPECT_EQ(f.window.memo(), c.lines);
   }
 }
 
@@ -158,10 +158,10 @@ TEST(RawPreview, AppendsWithoutClearingOrTouchingTheModifiedMark) {
   fake::FakePlatform f;
   f.fs.files[kTarget] = "new\n";
   f.app->rs.TargetFile = kTarget;
-  f.window.memo = {"old"};
+  f.window.SetMemo({"old"});
   f.window.memo_modified = true;
   ShowRawLines(*f.app);
-  EXPECT_EQ(f.window.memo, (std::vector<std::string>{"old", "new"}));
+  EXPECT_EQ(f.window.memo(), (std::vector<std::string>{"old", "new"}));
   EXPECT_TRUE(f.window.memo_modified);
 }
 
@@ -169,7 +169,7 @@ TEST(RawPreview, MissingFileAddsNothingAndAnUnreadableOneIsAnError) {
   fake::FakePlatform f;
   f.app->rs.TargetFile = "/data/missing";
   ShowRawLines(*f.app);
-  EXPECT_TRUE(f.window.memo.empty());
+  EXPECT_TRUE(f.window.memo().empty());
 
   f.fs.files[kTarget] = "a\nb\n";
   f.fs.unreadable.insert(kTarget);

@@ -68,7 +68,7 @@ TEST(StartUp, NoFileShowsTheWindowThenTheHelpText) {
   EXPECT_TRUE(RunEvent(*f.app, [&] { ShowUp(*f.app); }));
   const std::vector<std::string> expected = {"visible", std::string("caption: ") + texts::kHelpCaption};
   EXPECT_EQ(f.window.events, expected);
-  EXPECT_EQ(f.window.memo, (std::vector<std::string>{"Line one", "Line two"}));
+  EXPECT_EQ(f.window.memo(), (std::vector<std::string>{"Line one", "Line two"}));
   EXPECT_TRUE(f.window.memo_read_only);
   EXPECT_TRUE(f.app->rs.TargetFile.empty());
   EXPECT_FALSE(f.window.timer_enabled);
@@ -80,26 +80,26 @@ TEST(StartUp, NoFileShowsTheWindowThenTheHelpText) {
 TEST(StartUp, MissingHelpFileKeepsTheInitialLinesAndCaption) {
   fake::FakePlatform f;
   ShowInitialLines(*f.app);
-  const std::vector<std::string> initial = f.window.memo;
+  const std::vector<std::string> initial = f.window.memo();
   EXPECT_FALSE(RunEvent(*f.app, [&] { ShowUp(*f.app); }));
   ASSERT_EQ(f.window.errors.size(), 1u);
   EXPECT_EQ(f.window.errors[0], "Cannot open file /opt/parvonel/parvonel.txt.");
   EXPECT_EQ(f.window.caption, "Form1");
-  EXPECT_EQ(f.window.memo, initial);
+  EXPECT_EQ(f.window.memo(), initial);
   EXPECT_TRUE(f.window.visible);
   EXPECT_FALSE(f.window.timer_enabled);
 }
 
 TEST(StartUp, InitialLines) {
   fake::FakePlatform f;
-  f.window.memo = {"old"};
+  f.window.SetMemo({"old"});
   ShowInitialLines(*f.app);
   const std::vector<std::string> expected = {"", "", "", texts::kInitialLine1, texts::kInitialLine2};
-  EXPECT_EQ(f.window.memo, expected);
+  EXPECT_EQ(f.window.memo(), expected);
   EXPECT_FALSE(f.window.memo_modified);
   // Two ideographic spaces (U+3000) and four ASCII blanks lead the lines.
-  EXPECT_EQ(f.window.memo[3].substr(0, 6), "\xE3\x80\x80\xE3\x80\x80");
-  EXPECT_EQ(f.window.memo[4].substr(0, 5), "    \xE6");
+  EXPECT_EQ(f.window.memo()[3].substr(0, 6), "\xE3\x80\x80\xE3\x80\x80");
+  EXPECT_EQ(f.window.memo()[4].substr(0, 5), "    \xE6");
 }
 
 TEST(Drop, PathAsDeliveredNeverCutAndCaseKept) {

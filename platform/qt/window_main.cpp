@@ -1,30 +1,23 @@
-// The program: the window, or batch mode when the first argument is
-// --batch (no window system needed then).
+// The window: QApplication, the Linux backends and Form1, run from the
+// program through the plugin's one exported function.
+#include "platform/batch/window_plugin.h"
+
 #include <QApplication>
 
-#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "state/app.h"
 #include "app/events.h"
 #include "app/startup.h"
-#include "platform/batch/batch.h"
 #include "platform/posix/backends.h"
 #include "platform/qt/form1.h"
+#include "state/app.h"
 
 using namespace parvonel;
 
-int main(int argc, char** argv) {
-  if (argc > 1 && (std::strcmp(argv[1], "--batch") == 0 || std::strcmp(argv[1], "--help") == 0 ||
-                   std::strcmp(argv[1], "--version") == 0)) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.front() == "--batch") args.erase(args.begin());
-    return batch::RunBatch(argv[0], args, std::cout, std::cerr);
-  }
-
+extern "C" __attribute__((visibility("default"))) int parvonel_window_main(int argc, char** argv) {
   QApplication qapp(argc, argv);
   // QApplication has taken out the options meant for Qt itself; what is
   // left is the program's own command line, as the system's bytes.
