@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> lines = SplitTextLines(content);
   const std::size_t at = std::min<std::size_t>(15, lines.size()) + 1;
   if (at >= f.window.memo().size()) __builtin_trap();
-  const std::string& label = f.window.memo()[at];
+  const std::string label = f.window.memo()[at];
   if (label != "Encoding: E-mail (Mime) text" && f.launcher.started.size() != 1) __builtin_trap();
   const bool enveloped = label == "Encoding: base64" || label == "Encoding: quoted-printable" ||
                          (label == "Encoding: uuencode" && code == 13) ||
