@@ -18,7 +18,7 @@ constexpr std::string_view kBinHexHeader = "(this file must be converted with bi
 // First pass: lines of the file that settle the matter by themselves.
 void ScanForHeaderLines(App& app) {
   RunState& rs = app.rs;
-  rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile);
+  rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile, app.pf.text.TextLineEnds());
   std::string head;
   int non_empty = 0;
   while (!rs.InFile.Eof() && rs.EncodingCode == code::kUndetermined) {

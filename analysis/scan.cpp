@@ -75,6 +75,9 @@ bool IsBinaryFile(App& app) {
     return !bytes.failed;
   };
 
+  // Where a lone LF ends a line (Linux), only a bare CR makes the file
+  // "Unix or Mac text".
+  const bool lone_lf_is_text = app.pf.text.TextLineEnds() == LineEnds::kCrOrLf;
   std::size_t i = 0;
   while (i < limit) {
     if (!read_at(i)) return true;
@@ -85,7 +88,7 @@ bool IsBinaryFile(App& app) {
       // of a pair.
       i += 2;
     } else if (b == kLf) {
-      rs.UnixMacText = true;
+      if (!lone_lf_is_text) rs.UnixMacText = true;
       i += 1;
     } else if (b >= 128) {
       // First byte of a double-byte character: its second byte may be

@@ -70,7 +70,7 @@ void ProcessFile(App& app) {
   w.MemoClear();
 
   if (rs.MailMode) {
-    rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile);
+    rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile, app.pf.text.TextLineEnds());
     (void)PreviewLines(app);
     rs.InFile.Close();
     DecodeAs(app, code::kMail);
@@ -80,7 +80,7 @@ void ProcessFile(App& app) {
     if (rs.UnixMacText || rs.IsBinary) {
       DecodeAs(app, code::kUnixMacText);
     } else {
-      rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile);
+      rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile, app.pf.text.TextLineEnds());
       const std::vector<std::string> preview = PreviewLines(app);
       // Detection rewinds InFile itself and needs it open.
       DetermineEncoding(app, preview);

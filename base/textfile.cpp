@@ -38,13 +38,13 @@ TextFile::~TextFile() {
   out_.reset();
 }
 
-void TextFile::Reset(std::unique_ptr<InputStream> in, const std::string& path) {
+void TextFile::Reset(std::unique_ptr<InputStream> in, const std::string& path, LineEnds ends) {
   Close();
   path_ = path;
-  ResetFrom(std::move(in));
+  ResetFrom(std::move(in), ends);
 }
 
-void TextFile::ResetFrom(std::unique_ptr<InputStream> in) {
+void TextFile::ResetFrom(std::unique_ptr<InputStream> in, LineEnds ends) {
   in_.reset();
   out_.reset();
   in_ = std::move(in);
@@ -52,6 +52,7 @@ void TextFile::ResetFrom(std::unique_ptr<InputStream> in) {
   pos_ = len_ = 0;
   at_end_ = false;
   skip_lf_ = false;
+  lf_ends_ = ends == LineEnds::kCrOrLf;
 }
 
 void TextFile::Rewrite(std::unique_ptr<OutputStream> out, const std::string& path) {
@@ -102,8 +103,13 @@ bool TextFile::Take(std::string& out, std::size_t keep, std::size_t take) {
     if (!Fill()) return true;
     const char* start = buf_.data() + pos_;
     const std::size_t avail = std::min(len_ - pos_, take);
-    const char* cr = static_cast<const char*>(std::memchr(start, kCr, avail));
-    const std::size_t seg = cr ? static_cast<std::size_t>(cr - start) : avail;
+    // With lone LFs as line ends, the CR is looked for only ahead of the
+    // first LF: a CR LF pair is found by its CR, a lone LF by itself.
+    const char* lf = lf_ends_ ? static_cast<const char*>(std::memchr(start, kLf, avail)) : nullptr;
+    const std::size_t cr_span = lf ? static_cast<std::size_t>(lf - start) : avail;
+    const char* cr = static_cast<const char*>(std::memchr(start, kCr, cr_span));
+    const char* end = cr ? cr : lf;
+    const std::size_t seg = end ? static_cast<std::size_t>(end - start) : avail;
     const char* eof = static_cast<const char*>(std::memchr(start, kEndOfFile, seg));
     const std::size_t room = keep - std::min(keep, out.size());
     if (eof) {
@@ -115,9 +121,9 @@ bool TextFile::Take(std::string& out, std::size_t keep, std::size_t take) {
     out.append(start, std::min(room, seg));
     pos_ += seg;
     take -= seg;
-    if (cr) {
-      ++pos_;  // the CR
-      skip_lf_ = true;
+    if (end) {
+      ++pos_;  // the CR or the lone LF
+      skip_lf_ = end == cr;
       return true;
     }
     if (take == 0) return false;
@@ -138,18 +144,6 @@ bool TextFile::ReadPiece(std::string& piece, std::size_t longest) {
   return Take(piece, longest, longest);
 }
 
-void TextFile::Write(std::string_view bytes) {
-  if (buf_.size() + bytes.size() > kBufferSize && !buf_.empty()) {
-    out_->Write(buf_.data(), buf_.size());
-    buf_.clear();
-  }
-  if (bytes.size() > kBufferSize) {
-    out_->Write(bytes.data(), bytes.size());
-    return;
-  }
-  buf_.insert(buf_.end(), bytes.begin(), bytes.end());
-}
-
 void TextFile::WriteLine(std::string_view line) {
   if (buf_.size() + line.size() + 2 > kBufferSize && !buf_.empty()) {
     out_->Write(buf_.data(), buf_.size());
@@ -164,6 +158,18 @@ void TextFile::WriteLine(std::string_view line) {
   buf_.insert(buf_.end(), line.begin(), line.end());
   buf_.push_back(kCr);
   buf_.push_back(kLf);
+}
+
+void TextFile::WriteText(std::string_view text) {
+  if (buf_.size() + text.size() > kBufferSize && !buf_.empty()) {
+    out_->Write(buf_.data(), buf_.size());
+    buf_.clear();
+  }
+  if (text.size() > kBufferSize) {
+    out_->Write(text.data(), text.size());
+    return;
+  }
+  buf_.insert(buf_.end(), text.begin(), text.end());
 }
 
 void TextFile::Close() {
@@ -191,9 +197,9 @@ std::string_view ShownPart(std::string_view line) {
   return line.substr(0, kLongestShownLine);
 }
 
-std::vector<std::string> SplitTextLines(std::string_view data) {
+std::vector<std::string> SplitTextLines(std::string_view data, LineEnds ends) {
   TextFile file;
-  file.ResetFrom(std::make_unique<MemoryInput>(data));
+  file.ResetFrom(std::make_unique<MemoryInput>(data), ends);
   std::vector<std::string> lines;
   std::string line;
   while (!file.Eof()) {

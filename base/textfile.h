@@ -1,8 +1,9 @@
 // Line-oriented text files, with the program's line rules.
 //
 // Reading: a line ends at CR (0x0D); an LF directly after that CR belongs to
-// the same line end; an LF on its own stays in the line's text; the byte
-// 0x1A ends the file wherever it stands; lines have no length limit.
+// the same line end; an LF on its own stays in the line's text, or ends the
+// line as well where the platform says so (LineEnds); the byte 0x1A ends
+// the file wherever it stands; lines have no length limit.
 // Writing: every line ends with CR LF.
 //
 // Both directions are buffered (64 KiB); the reading loop scans with
@@ -20,6 +21,11 @@
 
 namespace parvonel {
 
+// Which bytes end a line when a file is read as lines. The platform decides
+// (TextRules::TextLineEnds): Windows keeps kCr, where a lone LF stays in
+// the line; on Linux, where LF is the normal line end, it is kCrOrLf.
+enum class LineEnds { kCr, kCrOrLf };
+
 class TextFile {
  public:
   TextFile();
@@ -28,14 +34,14 @@ class TextFile {
   TextFile& operator=(const TextFile&) = delete;
 
   // Reads the file `path`, opened as `in`, from its first line (closing
-  // whatever was open). The caller opens it (FileSystem::OpenRead), which
-  // throws PlatformError when it cannot.
-  void Reset(std::unique_ptr<InputStream> in, const std::string& path);
+  // whatever was open), with the line ends `ends`. The caller opens it
+  // (FileSystem::OpenRead), which throws PlatformError when it cannot.
+  void Reset(std::unique_ptr<InputStream> in, const std::string& path, LineEnds ends);
   // Writes the file `path`, created or emptied as `out` (closing whatever
   // was open).
   void Rewrite(std::unique_ptr<OutputStream> out, const std::string& path);
   // Reads from an already opened stream (tests and in-memory use).
-  void ResetFrom(std::unique_ptr<InputStream> in);
+  void ResetFrom(std::unique_ptr<InputStream> in, LineEnds ends = LineEnds::kCr);
 
   bool IsOpen() const { return in_ != nullptr || out_ != nullptr; }
   const std::string& Path() const { return path_; }
@@ -56,9 +62,9 @@ class TextFile {
 
   // Writing: `line` followed by CR LF.
   void WriteLine(std::string_view line);
-  // Writing: bytes without a line end, the first pieces of a line that a
-  // WriteLine of its last piece ends.
-  void Write(std::string_view bytes);
+  // Writing: `text` alone, without a line end (a file whose last line
+  // must not end with one).
+  void WriteText(std::string_view text);
 
   // Flushes and closes; throws when the final write fails. Closing a
   // closed file does nothing.
@@ -80,6 +86,7 @@ class TextFile {
   std::size_t len_ = 0;   // bytes valid in buf_
   bool at_end_ = false;   // the stream gave 0 or a 0x1A was met
   bool skip_lf_ = false;  // the last line ended at a CR: drop an LF next
+  bool lf_ends_ = false;  // LineEnds::kCrOrLf: a lone LF ends a line
 };
 
 // The longest line a step holds whole (the preview, a header line): a
@@ -95,6 +102,6 @@ std::string_view ShownPart(std::string_view line);
 
 // Splits `data` into lines with the reading rules above (for texts already
 // in memory, such as a loaded file or a test fixture).
-std::vector<std::string> SplitTextLines(std::string_view data);
+std::vector<std::string> SplitTextLines(std::string_view data, LineEnds ends = LineEnds::kCr);
 
 }  // namespace parvonel

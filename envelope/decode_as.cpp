@@ -50,7 +50,7 @@ void CopyNonEmptyLines(TextFile& in, TextFile& out) {
       if (ended) {
         if (started || !piece.empty()) out.WriteLine(piece);
       } else {
-        out.Write(piece);
+        out.WriteText(piece);
         started = true;
       }
     }
@@ -82,7 +82,7 @@ void WriteTemporaryFile(App& app, const std::string& file_name) {
     tmp.WriteLine("(This file must be converted with BinHex 4.0)");
   }
 
-  rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile);
+  rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile, app.pf.text.TextLineEnds());
   if (IsBareBody(c)) CopyNonEmptyLines(rs.InFile, tmp);
 
   if (c == code::kUuBody) {
@@ -98,7 +98,7 @@ void WriteTemporaryFile(App& app, const std::string& file_name) {
   if (c == code::kMail) {
     rs.CanLaunch = false;
     rs.OpenFolder = false;
-    rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile);
+    rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile, app.pf.text.TextLineEnds());
     rs.HeaderDone = false;
     ConvertMail(app);
   }
@@ -116,7 +116,7 @@ void ListTemporaryFile(App& app) {
   Window& w = app.pf.window;
   w.MemoAppend(std::string());
   TextFile listing;
-  listing.Reset(app.pf.fs.OpenRead(app.TempPath()), app.TempPath());
+  listing.Reset(app.pf.fs.OpenRead(app.TempPath()), app.TempPath(), app.pf.text.TextLineEnds());
   std::string line;
   while (!listing.Eof()) {
     listing.ReadLine(line, kLongestShownLine);

@@ -1,6 +1,7 @@
 #include "mail/convert.h"
 
 #include "base/text.h"
+#include "mail/headers.h"
 #include "mail/mail_converter.h"
 
 namespace parvonel {
@@ -21,7 +22,29 @@ bool FirstOccurrenceAt(std::string_view needle, std::string_view hay, std::size_
   return true;
 }
 
-void MailConverter::ReadLine(std::string& line) { rs_.InFile.ReadLine(line); }
+// A line the conversion holds (a header line, the start of a body line) is
+// held up to the longest line kept; the rest of a longer body line is
+// copied through in pieces by the body's own reading.
+void MailConverter::ReadLine(std::string& line) { rs_.InFile.ReadLine(line, kLongestHeldLine); }
+
+bool MailConverter::ReadBodyLine() { return rs_.InFile.ReadPiece(cur_line_, kLongestHeldLine); }
+
+void MailConverter::CopyRestOfLine(TextFile* out) {
+  for (bool ended = false; !ended;) {
+    ended = rs_.InFile.ReadPiece(piece_, kPiece);
+    if (out) out->WriteText(piece_);
+  }
+}
+
+void MailConverter::WriteBodyLine(bool whole) {
+  if (whole) {
+    Write(cur_line_);
+    return;
+  }
+  rs_.TmpFile.WriteText(cur_line_);
+  CopyRestOfLine(&rs_.TmpFile);
+  Write("");
+}
 void MailConverter::Write(std::string_view line) { rs_.TmpFile.WriteLine(line); }
 
 bool MailConverter::IsBoundaryLine(std::string_view line) const {
@@ -30,6 +53,39 @@ bool MailConverter::IsBoundaryLine(std::string_view line) const {
 
 bool MailConverter::IsClosingLine(std::string_view line) const {
   return !mail_boundary_.empty() && FirstOccurrenceAt(closing_boundary_, line, 3);
+}
+
+namespace {
+
+// "--" and `boundary`, then `tail`, then nothing but blanks: a container's
+// boundary lines are matched exactly, so one that begins with another never
+// passes for it.
+bool IsExactBoundary(std::string_view line, std::string_view boundary, std::string_view tail) {
+  const std::size_t n = 2 + boundary.size() + tail.size();
+  if (line.size() < n || line.compare(2, boundary.size(), boundary) != 0 ||
+      line.compare(2 + boundary.size(), tail.size(), tail) != 0) {
+    return false;
+  }
+  for (std::size_t i = n; i < line.size(); ++i) {
+    if (!IsBlank(line[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The containers' boundaries are tested first, innermost first; only then
+// the mail's own by its looser test (the value at position 3).
+Edge MailConverter::ClassifyLine(std::string_view line, std::size_t& level) const {
+  if (line.size() >= 2 && line[0] == '-' && line[1] == '-') {
+    for (std::size_t k = inner_boundaries_.size(); k-- > 0;) {
+      level = k;
+      if (IsExactBoundary(line, inner_boundaries_[k], "")) return Edge::kInner;
+      if (IsExactBoundary(line, inner_boundaries_[k], "--")) return Edge::kInnerClosing;
+    }
+  }
+  if (!IsBoundaryLine(line)) return Edge::kNone;
+  return IsClosingLine(line) ? Edge::kMailClosing : Edge::kMail;
 }
 
 void MailConverter::Report(const char* label) {
@@ -41,11 +97,14 @@ void MailConverter::Run() {
   Report("ConvertMail 1: ");
   if (mail_state_ == code::kMailUuencode || mail_state_ == code::kMailBinHex) {
     CopyThrough();
+  } else if (mail_state_ == code::kMail && holding_) {
+    SinglePlainPart();
   } else {
     WriteHeadEnd();
     if (mail_state_ == code::kMailBoundary) SkipToFirstPart();
     if (mail_state_ == code::kMailNoParts) FirstPart();
-    if (mail_state_ == code::kMailParts) PartLoop();
+    // A mail whose closing line has been met has no more parts.
+    if (mail_state_ == code::kMailParts && !closing_seen_) PartLoop();
   }
   Report("ConvertMail 9: ");
   part_headers_.clear();
@@ -60,8 +119,19 @@ void MailConverter::TakeBoundary(const std::string& line, std::size_t p) {
   const bool quoted = line.size() >= p + 9 && line[p + 8] == '"';
   std::string head;
   if (quoted) {
-    const std::string value = Copy(line, p + 10, kValueWindow);
-    const std::size_t quote = value.find('"');
+    std::string value = Copy(line, p + 10, kValueWindow);
+    std::size_t quote = value.find('"');
+    // A quoted value folded onto the next line runs on to its closing
+    // quote there (the fold's leading blank is part of the value); that
+    // line is not written.
+    if (quote == std::string::npos && value.size() < kValueWindow && !rs_.InFile.Eof()) {
+      std::string more;
+      ReadLine(more);
+      if (!more.empty() && IsBlank(more[0])) {
+        value = Copy(value + more, 1, kValueWindow);
+        quote = value.find('"');
+      }
+    }
     mail_boundary_ = quote == std::string::npos ? std::string() : value.substr(0, quote);
     head = Copy(line, 1, p + 9);
     head += kFixedBoundary;
@@ -84,8 +154,15 @@ void MailConverter::TakeBoundary(const std::string& line, std::size_t p) {
 void MailConverter::ScanHeader() {
   while (mail_state_ == code::kMail && !rs_.InFile.Eof()) {
     // The previous line is kept by swapping, so the scan copies nothing.
+    KeepContentHeader(cur_line_);
     if (cur_line_.size() > 3) prev_long_line_.swap(cur_line_);
     ReadLine(cur_line_);
+    if (in_mail_header_ && cur_line_.empty()) {
+      in_mail_header_ = false;
+      TakeSinglePlainPart();
+    } else if (holding_) {
+      HoldBack(cur_line_);
+    }
     if (StartsWithNoCase(cur_line_, "(this file must be converted with binhex")) {
       mail_state_ = code::kMailBinHex;
       break;
@@ -97,7 +174,11 @@ void MailConverter::ScanHeader() {
     if (!StartsWithNoCase(cur_line_, "content-type:")) continue;
     low_ = cur_line_;
     LowerAnsiInPlace(low_);
-    if (Pos("text/plain", low_) != 0) continue;
+    if (Pos("text/plain", low_) != 0) {
+      if (in_mail_header_) plain_type_seen_ = true;
+      continue;
+    }
+    DropHeldPart();
 
     if (const std::size_t p = Pos("boundary=", low_); p != 0) {
       TakeBoundary(cur_line_, p);
@@ -115,6 +196,10 @@ void MailConverter::ScanHeader() {
       mail_state_ = code::kMailBoundary;
       break;
     }
+    if (BoundaryOnFold()) {
+      mail_state_ = code::kMailBoundary;
+      break;
+    }
     // No boundary of its own: a part saved with its boundary line in front
     // gets that line's value.
     if (StartsWith(prev_long_line_, "--")) {
@@ -123,14 +208,108 @@ void MailConverter::ScanHeader() {
       mail_boundary_.clear();
     }
     closing_boundary_ = mail_boundary_ + "--";
-    if (!rs_.HeaderDone) {
-      std::string head = "Content-Type: multipart/mixed; boundary=\"";
-      head += kFixedBoundary;
-      head += '"';
-      Write(head);
-    }
+    WriteFixedHead();
     mail_state_ = code::kMailNoParts;
   }
+}
+
+// The content header lines ahead of a Content-Type line belong to its part:
+// kept from the last empty line or line beginning with "--" on, so that a
+// Content-Transfer-Encoding written first is seen. `line` is the line just
+// passed over.
+void MailConverter::KeepContentHeader(const std::string& line) {
+  if (line.empty() || StartsWith(line, "--") || ahead_bytes_ > kMaxHeldHeader) {
+    ahead_.clear();
+    ahead_bytes_ = 0;
+    in_content_header_ = false;
+    return;
+  }
+  if (StartsWithNoCase(line, "content-")) {
+    in_content_header_ = true;
+  } else if (!IsBlank(line[0])) {
+    in_content_header_ = false;
+  }
+  if (!in_content_header_) return;
+  ahead_.push_back(line);
+  ahead_bytes_ += line.size();
+}
+
+// The boundary on the third or a later line of a folded Content-Type
+// header. NextLine, the second, held none; the folded lines are read on
+// while they hold none. Found: the Content-Type line and the folded lines
+// ahead of the boundary's are written unchanged, that one rewritten.
+// Not found: the folded lines read are kept for the part's header and
+// NextLine is the line after them.
+bool MailConverter::BoundaryOnFold() {
+  folded_.clear();
+  std::size_t bytes = 0;
+  while (!next_line_.empty() && IsBlank(next_line_[0]) && !rs_.InFile.Eof() &&
+         bytes < kMaxHeldHeader) {
+    bytes += next_line_.size();
+    folded_.push_back(std::move(next_line_));
+    ReadLine(next_line_);
+    if (next_line_.empty() || !IsBlank(next_line_[0])) break;
+    if (const std::size_t p = Pos("boundary=", LowerAnsi(next_line_)); p != 0) {
+      if (!rs_.HeaderDone) {
+        Write(cur_line_);
+        for (const std::string& line : folded_) Write(line);
+      }
+      folded_.clear();
+      TakeBoundary(next_line_, p);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The head line of a mail without a boundary of its own.
+void MailConverter::WriteFixedHead() {
+  if (rs_.HeaderDone) return;
+  std::string head = "Content-Type: multipart/mixed; boundary=\"";
+  head += kFixedBoundary;
+  head += '"';
+  Write(head);
+}
+
+// At the end of the mail's own header: a text/plain mail whose header names
+// a file may be a single part. Its body is held back while the scan looks
+// on for a uuencode or BinHex block, which still wins.
+void MailConverter::TakeSinglePlainPart() {
+  if (!plain_type_seen_) return;
+  std::vector<std::string> header = ahead_;
+  header.emplace_back();
+  header.emplace_back();
+  if (!NamesAFile(header)) return;
+  single_header_ = std::move(header);
+  DropHeldPart();
+  holding_ = true;
+}
+
+// The single part found by TakeSinglePlainPart, from its held body: a file
+// of its own, or for the decoder when its header asks for decoding.
+void MailConverter::SinglePlainPart() {
+  WriteFixedHead();
+  WriteHeadEnd();
+  part_headers_ = std::move(single_header_);
+  closing_seen_ = false;
+  if (Classify() == PartKind::kEncoded) {
+    EncodedPartHeader();
+    for (const std::string& line : held_) Write(line);
+  } else {
+    rs_.OpenFolder = true;
+    extract_name_ = PartFileName();
+    if (!extract_name_.empty()) OpenExtractFile();
+    for (const std::string& line : held_) {
+      if (!rs_.PartFile.IsOpen()) break;
+      if (part_file_started_) rs_.PartFile.WriteLine("");
+      rs_.PartFile.WriteText(line);
+      part_file_started_ = true;
+    }
+    CloseExtractFile(true);
+  }
+  DropHeldPart();
+  Write(kClosingLine);
+  mail_state_ = code::kMailParts;
 }
 
 // Copy-through: a uuencode or BinHex block goes to the decoder from its
@@ -138,10 +317,7 @@ void MailConverter::ScanHeader() {
 void MailConverter::CopyThrough() {
   rs_.CanLaunch = true;
   Write(cur_line_);
-  while (!rs_.InFile.Eof()) {
-    ReadLine(cur_line_);
-    Write(cur_line_);
-  }
+  while (!rs_.InFile.Eof()) WriteBodyLine(ReadBodyLine());
 }
 
 // The end of the head: the empty line after the head, an empty preamble,
@@ -161,10 +337,14 @@ void MailConverter::SkipToFirstPart() {
     ReadLine(cur_line_);
     if (IsBoundaryLine(cur_line_)) break;
   }
+  // The first part's content headers ahead of its Content-Type line are
+  // kept for its header.
+  KeepContentHeader(std::string());
   for (;;) {
     low_ = cur_line_;
     LowerAnsiInPlace(low_);
     if (Pos("content-type:", low_) != 0 || rs_.InFile.Eof()) break;
+    KeepContentHeader(cur_line_);
     ReadLine(cur_line_);
   }
   if (rs_.InFile.Eof()) {
@@ -183,16 +363,64 @@ bool MailConverter::FirstPartToConvert() const {
   for (std::size_t i = 0; i + 1 < part_headers_.size(); ++i) {
     const std::string& entry = part_headers_[i];
     if (!StartsWithNoCase(entry, "content-transfer-encoding:")) continue;
-    if (inner_ || entry.find('7') == std::string::npos) return true;
+    if (entry.find('7') == std::string::npos) return true;
   }
   return false;
 }
 
-// The first part: its header, and whether there is anything to convert; an
-// embedded message is converted by an inner run.
+// A first part that the part loop must see though it has no encoding to
+// convert: one that names a file, a container, a BinHex part.
+bool MailConverter::FirstPartToPartLoop() const {
+  return NamesAFile(part_headers_) || !ContainerBoundary(part_headers_).empty() ||
+         IsEmbeddedMessage(part_headers_) || IsBinHexPart(part_headers_);
+}
+
+// Passes over the first part's body up to a boundary line of the mail. A
+// body without a transfer encoding is held back meanwhile (read to the end
+// of the input when the mail has no boundary): one that holds a uuencode or
+// BinHex block goes to the decoder after all, and the result is true.
+bool MailConverter::PassOverFirstPart() {
+  DropHeldPart();
+  holding_ = !TransferEncoding(part_headers_).has_value();
+  cur_line_.clear();
+  if (mail_boundary_.empty() && !holding_) return false;
+  while (!rs_.InFile.Eof()) {
+    ReadLine(cur_line_);
+    if (IsBoundaryLine(cur_line_)) break;
+    if (holding_) HoldBack(cur_line_);
+    if (mail_boundary_.empty() && !holding_) break;
+  }
+  if (!held_block_) {
+    DropHeldPart();
+    return false;
+  }
+  part_headers_.emplace_back();
+  WriteHeldPart();
+  if (IsBoundaryLine(cur_line_)) {
+    std::string line = cur_line_.substr(0, 2);
+    line += kFixedBoundary;
+    if (IsClosingLine(cur_line_)) {
+      line += "--";
+      closing_seen_ = true;
+    }
+    Write(line);
+  } else {
+    // The input ended the part: the mail ends here.
+    Write(kClosingLine);
+    closing_seen_ = true;
+  }
+  DropHeldPart();
+  return true;
+}
+
+// The first part: its header, and whether there is anything to convert.
 void MailConverter::FirstPart() {
   part_headers_.clear();
+  part_headers_.swap(ahead_);
+  ahead_bytes_ = 0;
   part_headers_.push_back(cur_line_);
+  for (std::string& line : folded_) part_headers_.push_back(std::move(line));
+  folded_.clear();
   part_headers_.push_back(next_line_);
   if (!next_line_.empty()) {
     while (!rs_.InFile.Eof()) {
@@ -204,30 +432,22 @@ void MailConverter::FirstPart() {
     }
   }
 
-  if (FirstPartToConvert()) {
+  if (FirstPartToConvert() || FirstPartToPartLoop()) {
     part_headers_.emplace_back();
     mail_state_ = code::kMailParts;
     Report("ConvertMail 3: ");
     return;
   }
 
+  if (PassOverFirstPart() && mail_state_ != code::kMailBinHex) mail_state_ = code::kMailParts;
   part_headers_.clear();
-  cur_line_.clear();
   if (!mail_boundary_.empty()) {
-    while (!rs_.InFile.Eof()) {
+    if (!IsClosingLine(cur_line_) && !rs_.InFile.Eof()) {
+      // The next part's header, an embedded message's included (the part
+      // loop enters it). A part whose header is empty is a part too.
       ReadLine(cur_line_);
-      if (IsBoundaryLine(cur_line_)) break;
-    }
-    if (!IsClosingLine(cur_line_)) {
-      if (!inner_) {
-        ReadLine(cur_line_);
-        if (FirstOccurrenceAt("message/rfc822", cur_line_, 15)) {
-          ConvertInnerMail(app_);
-          mail_state_ = rs_.EncodingCode;
-        } else {
-          part_headers_.push_back(cur_line_);
-        }
-      }
+      part_headers_.push_back(cur_line_);
+      if (cur_line_.empty() && !rs_.InFile.Eof()) mail_state_ = code::kMailParts;
       while (!rs_.InFile.Eof() && !cur_line_.empty()) {
         ReadLine(cur_line_);
         part_headers_.push_back(cur_line_);
@@ -241,8 +461,6 @@ void MailConverter::FirstPart() {
 
 }  // namespace mail
 
-void ConvertMail(App& app) { mail::MailConverter(app, false).Run(); }
-
-void ConvertInnerMail(App& app) { mail::MailConverter(app, true).Run(); }
+void ConvertMail(App& app) { mail::MailConverter(app).Run(); }
 
 }  // namespace parvonel

@@ -6,10 +6,9 @@
 namespace parvonel {
 
 // Rewrites the mail on InFile into TmpFile under the fixed boundary,
-// extracting parts without a transfer encoding into ExtractDir. Leaves its
-// result (6, 13, 14, 16 or 26) in EncodingCode.
+// extracting parts that need no decoding into ExtractDir. The parts of
+// nested containers and embedded messages join the rewritten mail as parts
+// of its own. Leaves its result (6, 13, 14, 16 or 26) in EncodingCode.
 void ConvertMail(App& app);
-// The same conversion one level down, for an embedded message/rfc822 part.
-void ConvertInnerMail(App& app);
 
 }  // namespace parvonel

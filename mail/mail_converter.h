@@ -19,6 +19,24 @@ inline constexpr std::string_view kClosingLine = texts::kFixedClosingLine;
 inline constexpr std::string_view kEncodedWordPrefix = "=?iso-2022-jp?b?";
 // Long header values are cut to this many bytes before a value is taken.
 inline constexpr std::size_t kValueWindow = 512;
+// Containers (multipart parts and embedded messages) nest at most this
+// deep; a deeper one is handled like a part that is not a container.
+inline constexpr std::size_t kMaxDepth = 16;
+// An unnamed part without an encoding is held back up to this many bytes,
+// to look for a uuencode or BinHex block in it; a longer one is passed over.
+inline constexpr std::size_t kHoldBack = 1024 * 1024;
+// The pieces in which the rest of a long body line is copied.
+inline constexpr std::size_t kPiece = 64 * 1024;
+// Content header lines read ahead of a Content-Type line are kept up to
+// this many bytes; beyond it they are dropped, as a broken header.
+inline constexpr std::size_t kMaxHeldHeader = 1024 * 1024;
+
+// What ends a body: a boundary line of a container (an inner boundary), the
+// closing line of one, a boundary line of the mail, or its closing line.
+enum class Edge { kNone, kInner, kInnerClosing, kMail, kMailClosing };
+
+// How the part loop treats a part: for the decoder, or by the program.
+enum class PartKind { kEncoded, kPlain };
 
 // 1-based: true when the first occurrence of `needle` in `hay` is at
 // position `at` (an empty needle is found nowhere). Looks only at the
@@ -29,37 +47,61 @@ bool FirstOccurrenceAt(std::string_view needle, std::string_view hay, std::size_
 // embedded message/rfc822 part. Each run has its own working values.
 class MailConverter {
  public:
-  MailConverter(App& app, bool inner) : app_(app), rs_(app.rs), inner_(inner) {}
+  explicit MailConverter(App& app) : app_(app), rs_(app.rs) {}
   void Run();
 
  private:
   // convert.cpp: the header scan, copy-through, head and first part.
   void ScanHeader();
+  void KeepContentHeader(const std::string& line);
+  void WriteFixedHead();
+  void TakeSinglePlainPart();
+  void SinglePlainPart();
+  bool BoundaryOnFold();
   void TakeBoundary(const std::string& line, std::size_t p);
   void CopyThrough();
   void WriteHeadEnd();
   void SkipToFirstPart();
   void FirstPart();
   bool FirstPartToConvert() const;
+  bool FirstPartToPartLoop() const;
+  bool PassOverFirstPart();
   void Report(const char* label);
 
   // parts.cpp: the part loop and the end of the conversion.
   void PartLoop();
+  PartKind Classify() const;
+  bool EnterContainer();
+  void PassOverToBoundary();
   void PlainPartHeader();
   void EncodedPartHeader();
-  void Body(bool encoded);
+  void Body(PartKind kind);
+  void EndOfBody(Edge edge, std::size_t level, PartKind kind);
+  void HoldBack(const std::string& line);
+  void WriteHeldPart();
+  void DropHeldPart();
   void ReadNextHeader();
+  void ReadEmbeddedHeader();
   std::string HeaderText(std::size_t& i, bool decode);
+  std::string PartFileName();
   void OpenExtractFile();
+  void CloseExtractFile(bool at_end_of_input);
 
   bool IsBoundaryLine(std::string_view line) const;
   bool IsClosingLine(std::string_view line) const;
+  Edge ClassifyLine(std::string_view line, std::size_t& level) const;
   void ReadLine(std::string& line);
+  // A body line into cur_line_, held up to the longest line kept; false
+  // when more of it follows, which CopyRestOfLine copies into `out` (or
+  // passes over, for nullptr) in pieces. WriteBodyLine writes cur_line_
+  // and its rest to the temporary file as one line.
+  bool ReadBodyLine();
+  void CopyRestOfLine(TextFile* out);
+  void WriteBodyLine(bool whole);
   void Write(std::string_view line);
 
   App& app_;
   RunState& rs_;
-  const bool inner_;
 
   std::int32_t mail_state_ = code::kMail;  // MailState
   std::string cur_line_;               // CurLine
@@ -72,6 +114,28 @@ class MailConverter {
   std::string part_name_;              // PartName, with its closing quote
   std::string extract_name_;           // ExtractName
   std::string low_;                    // scratch: a line lower-cased
+  std::string piece_;                  // scratch: a piece of a long line
+
+  // The header lines that belong to the part in hand but were read before
+  // its Content-Type line: content headers ahead of it (with their folded
+  // lines), and the folded lines of a Content-Type line read by the scan.
+  std::vector<std::string> ahead_;
+  std::vector<std::string> folded_;
+  std::size_t ahead_bytes_ = 0;
+  bool in_content_header_ = false;     // the last line read began a content header
+  // The boundaries of the containers in force, innermost last.
+  std::vector<std::string> inner_boundaries_;
+  std::size_t embedded_ = 0;           // embedded messages entered since the last boundary line
+  // The hold-back of an unnamed part without an encoding.
+  std::vector<std::string> held_;
+  std::size_t held_bytes_ = 0;
+  bool holding_ = false;
+  bool held_block_ = false;            // it holds a uuencode begin line or the BinHex marker
+  bool part_file_started_ = false;     // a line has been written to PartFile
+  // A text/plain mail whose own header names a file.
+  bool in_mail_header_ = true;         // the scan has met no empty line yet
+  bool plain_type_seen_ = false;       // a text/plain Content-Type line in it
+  std::vector<std::string> single_header_;
 };
 
 }  // namespace parvonel::mail

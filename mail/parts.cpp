@@ -1,8 +1,10 @@
 // The part loop of the mail conversion and the end of a run.
+#include "base/error.h"
 #include "base/text.h"
+#include "mail/headers.h"
 #include "mail/japanese.h"
 #include "mail/mail_converter.h"
-#include "base/error.h"
+#include "mail/names.h"
 
 namespace parvonel::mail {
 
@@ -12,28 +14,104 @@ bool IsContinuation(const std::string& entry) {
   return !entry.empty() && IsBlank(entry[0]);
 }
 
+bool HasBinHexMarker(const std::string& line) {
+  return line.find("(This file must be converted with BinHex") != std::string::npos;
+}
+
+// A uuencode begin line as the header scan knows it, or the BinHex marker:
+// a block that the decoder can take from an unnamed part.
+bool StartsABlock(const std::string& line) {
+  return (StartsWithNoCase(line, "begin ") && line.size() >= 10 && line[9] == ' ') ||
+         StartsWithNoCase(line, "(this file must be converted with binhex");
+}
+
 }  // namespace
 
 void MailConverter::PartLoop() {
-  closing_seen_ = false;
   rs_.OpenFolder = false;
   while (!rs_.InFile.Eof()) {
-    bool encoded = false;
-    for (std::size_t i = 0; i + 1 < part_headers_.size(); ++i) {
-      if (StartsWithNoCase(part_headers_[i], "content-transfer-encoding:")) {
-        encoded = true;
-        break;
-      }
-    }
-    if (encoded) {
+    if (EnterContainer()) continue;
+    const PartKind kind = Classify();
+    if (kind == PartKind::kEncoded) {
       EncodedPartHeader();
     } else {
       PlainPartHeader();
     }
-    Body(encoded);
+    Body(kind);
     ReadNextHeader();
   }
   if (!closing_seen_) Write(kClosingLine);
+}
+
+// An encoded part has a transfer encoding; but a 7bit or 8bit part that
+// names a file needs no decoding and is written by the program itself, and
+// a BinHex part always goes to the decoder.
+PartKind MailConverter::Classify() const {
+  if (IsBinHexPart(part_headers_)) return PartKind::kEncoded;
+  const std::optional<std::string> cte = TransferEncoding(part_headers_);
+  if (!cte) return PartKind::kPlain;
+  const bool as_is = *cte == "7bit" || *cte == "8bit";
+  return as_is && NamesAFile(part_headers_) ? PartKind::kPlain : PartKind::kEncoded;
+}
+
+// Containers: a multipart part's boundary joins those in force and its
+// preamble is passed over; an embedded message's own header follows at
+// once. Either way nothing is written, the next header is in hand, and the
+// result is true. A part that is no container, or one beyond the depth
+// limit or with a boundary already in force, gives false.
+bool MailConverter::EnterContainer() {
+  if (inner_boundaries_.size() + embedded_ >= kMaxDepth) return false;
+  const std::string boundary = ContainerBoundary(part_headers_);
+  if (!boundary.empty()) {
+    for (const std::string& b : inner_boundaries_) {
+      if (b == boundary) return false;
+    }
+    if (boundary == mail_boundary_) return false;
+    inner_boundaries_.push_back(boundary);
+    PassOverToBoundary();
+    ReadNextHeader();
+    return true;
+  }
+  if (!IsEmbeddedMessage(part_headers_)) return false;
+  ++embedded_;
+  ReadEmbeddedHeader();
+  return true;
+}
+
+// Passes over lines (a container's preamble or epilogue) up to the next
+// boundary line in force; a container's closing line on the way ends that
+// container. Nothing is written, except the mail's own closing line.
+void MailConverter::PassOverToBoundary() {
+  while (!rs_.InFile.Eof()) {
+    ReadLine(cur_line_);
+    std::size_t level = 0;
+    switch (ClassifyLine(cur_line_, level)) {
+      case Edge::kNone:
+        continue;
+      case Edge::kInnerClosing:
+        inner_boundaries_.resize(level);
+        continue;
+      case Edge::kInner:
+        inner_boundaries_.resize(level + 1);
+        cur_line_ = kBoundaryLine;
+        break;
+      case Edge::kMail:
+        inner_boundaries_.clear();
+        cur_line_ = cur_line_.substr(0, 2);
+        cur_line_ += kFixedBoundary;
+        break;
+      case Edge::kMailClosing:
+        inner_boundaries_.clear();
+        closing_seen_ = true;
+        cur_line_ = cur_line_.substr(0, 2);
+        cur_line_ += kFixedBoundary;
+        cur_line_ += "--";
+        Write(cur_line_);
+        break;
+    }
+    embedded_ = 0;
+    return;
+  }
 }
 
 // One header text: the content header at `i` with the continuation entries
@@ -56,27 +134,38 @@ std::string MailConverter::HeaderText(std::size_t& i, bool decode) {
     // system's code page.
     text = app_.pf.text.FromShiftJis(DecodeJisText(text));
   }
-  return text;
+  // Names in other charsets and in RFC 2231 form, and bare name values.
+  return DecodeNameParams(text, app_.pf.text);
 }
 
-// A part without a transfer encoding: nothing of its header is written; its
-// body goes into ExtractDir when the header names a file.
-void MailConverter::PlainPartHeader() {
-  rs_.OpenFolder = true;
-  extract_name_.clear();
+// The file name of a plain part: the Content-Disposition's filename, or
+// else the Content-Type's name, from the header texts as decoded.
+std::string MailConverter::PartFileName() {
+  std::string file_name, type_name;
   for (std::size_t i = 0; i + 1 < part_headers_.size(); ++i) {
     const std::string& entry = part_headers_[i];
     if (!StartsWithNoCase(entry, "content-")) continue;
-    // Here only a prefix in lower case starts the decoding.
+    // Here only a prefix in lower case starts the Japanese decoding.
     const bool decode = entry.find(kEncodedWordPrefix) != std::string::npos;
     const std::string text = HeaderText(i, decode);
-    if (const std::size_t p = Pos("filename=", LowerAnsi(text)); p != 0) {
-      const std::string value = Copy(text, p + 10, kValueWindow);
-      const std::size_t quote = value.find('"');
-      extract_name_ = quote == std::string::npos ? std::string() : value.substr(0, quote);
+    // A later header text with the parameter replaces what an earlier gave.
+    if (auto v = ParamValue(text, "filename")) file_name = *v;
+    if (StartsWithNoCase(text, "content-type:")) {
+      if (auto v = ParamValue(text, "name")) type_name = *v;
     }
   }
+  return file_name.empty() ? type_name : file_name;
+}
+
+// A part that needs no decoding: nothing of its header is written; its
+// body goes into ExtractDir when the header names a file, and an unnamed
+// one is held back in case it carries a uuencode or BinHex block.
+void MailConverter::PlainPartHeader() {
+  rs_.OpenFolder = true;
+  extract_name_ = PartFileName();
   if (!extract_name_.empty()) OpenExtractFile();
+  DropHeldPart();
+  holding_ = !rs_.PartFile.IsOpen();
 }
 
 // Opens PartFile for the plain part's file inside ExtractDir. The name comes
@@ -105,6 +194,16 @@ void MailConverter::OpenExtractFile() {
   if (!app_.pf.fs.FolderExists(dir)) app_.pf.fs.CreateFolder(dir);
   app_.pf.window.ShowMessage("A file will be extracted to:\n\r" + path);
   rs_.PartFile.Rewrite(app_.pf.fs.Create(path), path);
+  part_file_started_ = false;
+}
+
+// Closes the extracted file. The line end before the boundary line belongs
+// to that line, not to the attachment: it is written only when the input
+// ended the part.
+void MailConverter::CloseExtractFile(bool at_end_of_input) {
+  if (!rs_.PartFile.IsOpen()) return;
+  if (at_end_of_input && part_file_started_) rs_.PartFile.WriteLine("");
+  rs_.PartFile.Close();
 }
 
 // A part with a transfer encoding goes to the decoder with its header
@@ -140,35 +239,106 @@ void MailConverter::EncodedPartHeader() {
   Write("");
 }
 
-// The part's body up to the next boundary line of the mail, which is
-// replaced by the fixed boundary.
-void MailConverter::Body(bool encoded) {
+// The part's body up to the next boundary line in force.
+void MailConverter::Body(PartKind kind) {
+  const bool encoded = kind == PartKind::kEncoded;
   while (!rs_.InFile.Eof()) {
-    ReadLine(cur_line_);
-    if (IsBoundaryLine(cur_line_)) {
-      std::string line = cur_line_.substr(0, 2);
-      line += kFixedBoundary;
-      if (IsClosingLine(cur_line_)) {
-        line += "--";
-        closing_seen_ = true;
-      }
-      cur_line_ = std::move(line);
-      if (encoded) Write(cur_line_);
-      if (cur_line_.find("(This file must be converted with BinHex") != std::string::npos) {
-        mail_state_ = code::kMailBinHex;
-      }
-      break;
+    // A line longer than the longest line held is judged by its start and
+    // its rest copied through in pieces: a boundary line is short.
+    const bool whole = ReadBodyLine();
+    std::size_t level = 0;
+    if (const Edge edge = ClassifyLine(cur_line_, level); edge != Edge::kNone) {
+      if (!whole) CopyRestOfLine(nullptr);
+      CloseExtractFile(false);
+      EndOfBody(edge, level, kind);
+      return;
     }
     if (encoded) {
-      Write(cur_line_);
+      WriteBodyLine(whole);
     } else if (rs_.PartFile.IsOpen()) {
-      rs_.PartFile.WriteLine(cur_line_);
+      // Each line's end is written ahead of the next line.
+      if (part_file_started_) rs_.PartFile.WriteLine("");
+      rs_.PartFile.WriteText(cur_line_);
+      if (!whole) CopyRestOfLine(&rs_.PartFile);
+      part_file_started_ = true;
+    } else if (holding_ && whole) {
+      HoldBack(cur_line_);
+    } else {
+      // Past the hold-back limit at once: the part is passed over.
+      if (holding_) DropHeldPart();
+      if (!whole) CopyRestOfLine(nullptr);
     }
-    if (cur_line_.find("(This file must be converted with BinHex") != std::string::npos) {
-      mail_state_ = code::kMailBinHex;
-    }
+    if (HasBinHexMarker(cur_line_)) mail_state_ = code::kMailBinHex;
   }
-  if (rs_.PartFile.IsOpen()) rs_.PartFile.Close();
+  CloseExtractFile(true);
+  if (holding_ && held_block_) WriteHeldPart();
+  DropHeldPart();
+}
+
+// The line that ended a body: a boundary line in force. It is replaced by
+// the fixed boundary line (the fixed closing line only for the mail's own
+// closing line), written after an encoded part, and the containers it ends
+// leave the boundaries in force. After a container's closing line its
+// epilogue is passed over.
+void MailConverter::EndOfBody(Edge edge, std::size_t level, PartKind kind) {
+  std::string line = edge == Edge::kMail || edge == Edge::kMailClosing ? cur_line_.substr(0, 2)
+                                                                       : std::string("--");
+  line += kFixedBoundary;
+  if (edge == Edge::kMailClosing) {
+    line += "--";
+    closing_seen_ = true;
+  }
+  cur_line_ = std::move(line);
+  if (holding_ && held_block_) {
+    WriteHeldPart();
+    Write(cur_line_);
+  } else if (kind == PartKind::kEncoded) {
+    Write(cur_line_);
+  }
+  DropHeldPart();
+  if (HasBinHexMarker(cur_line_)) mail_state_ = code::kMailBinHex;
+  embedded_ = 0;
+  switch (edge) {
+    case Edge::kInner:
+      inner_boundaries_.resize(level + 1);
+      break;
+    case Edge::kInnerClosing:
+      inner_boundaries_.resize(level);
+      PassOverToBoundary();
+      break;
+    default:
+      inner_boundaries_.clear();
+      break;
+  }
+}
+
+// An unnamed part without an encoding is kept in memory up to the
+// hold-back limit; beyond it, it is passed over as it always was.
+void MailConverter::HoldBack(const std::string& line) {
+  held_bytes_ += line.size() + 2;
+  if (held_bytes_ > kHoldBack) {
+    DropHeldPart();
+    return;
+  }
+  if (StartsABlock(line)) held_block_ = true;
+  held_.push_back(line);
+}
+
+// A held part with a block in it goes to the decoder as an encoded part:
+// its header lines as an encoded part's, then its body.
+void MailConverter::WriteHeldPart() {
+  EncodedPartHeader();
+  for (const std::string& line : held_) {
+    Write(line);
+    if (HasBinHexMarker(line)) mail_state_ = code::kMailBinHex;
+  }
+}
+
+void MailConverter::DropHeldPart() {
+  std::vector<std::string>().swap(held_);
+  held_bytes_ = 0;
+  holding_ = false;
+  held_block_ = false;
 }
 
 // The next part's header lines, up to the empty line that ends them.
@@ -179,6 +349,27 @@ void MailConverter::ReadNextHeader() {
     part_headers_.push_back(cur_line_);
     mail_state_ = code::kMailParts;
   }
+  part_headers_.emplace_back();
+}
+
+// An embedded message's header: it is the header of the message's only
+// part or of its container. Like a mail's own header, only its content
+// headers count; its other lines (sender, subject) are not kept.
+void MailConverter::ReadEmbeddedHeader() {
+  part_headers_.clear();
+  bool content = false;
+  std::size_t bytes = 0;
+  while (!rs_.InFile.Eof()) {
+    ReadLine(cur_line_);
+    mail_state_ = code::kMailParts;
+    if (cur_line_.empty()) break;
+    if (!IsContinuation(cur_line_)) content = StartsWithNoCase(cur_line_, "content-");
+    if (content && bytes < kMaxHeldHeader) {
+      bytes += cur_line_.size();
+      part_headers_.push_back(cur_line_);
+    }
+  }
+  part_headers_.emplace_back();  // the line that ended the header
   part_headers_.emplace_back();
 }
 

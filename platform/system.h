@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+
+#include "base/textfile.h"
 
 namespace parvonel {
 
@@ -34,8 +37,15 @@ class TextRules {
   virtual std::string FromShiftJis(const std::string& sjis) = 0;
   // A file name that is to reach the file system: turned into the system's
   // code page when its bytes are not valid there (on Linux, a name that is
-  // not UTF-8 is taken as CP932). Unchanged otherwise.
+  // not UTF-8 is taken as CP932 where it is valid CP932 without a
+  // private-use character, else as Windows-1252). Unchanged otherwise.
   virtual std::string FileNameToSystem(const std::string& name) = 0;
+  // Text in the charset `charset` (a name from a mail, such as
+  // "iso-8859-1" or "utf-8") turned into the system's code page; a
+  // character the code page cannot hold becomes "_". nullopt when the
+  // system does not know the charset or the bytes are not valid in it.
+  virtual std::optional<std::string> FromCharset(const std::string& charset,
+                                                 const std::string& bytes) = 0;
   // 1-based position of the first one-byte character `c` in `s` that starts
   // a character in the system's code page, or 0.
   virtual std::size_t FindChar(char c, const std::string& s) = 0;
@@ -47,6 +57,11 @@ class TextRules {
   // including its last "\", "/" or ":" dropped, without taking the second
   // byte of a double-byte character for one on a Shift_JIS system.
   virtual std::string LastNameComponent(const std::string& name) = 0;
+  // Which bytes end a line of a file read as lines. Linux: CR, CR LF and a
+  // lone LF, so a text saved on Linux reads as lines and only a bare CR
+  // (old Mac text) makes a file "Unix or Mac text". Windows: CR and CR LF;
+  // a lone LF stays in the line and makes the file "Unix or Mac text".
+  virtual LineEnds TextLineEnds() = 0;
   // The folder separator: "/" on Linux, "\" on Windows.
   virtual char Separator() = 0;
   // `path` with its extension (from the last "." of the file-name part)

@@ -10,6 +10,8 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho
   uudeview unar
   xvfb xauth xdg-utils
+  desktop-file-utils shared-mime-info libglib2.0-bin procps
+  x11-utils imagemagick
   python3 zip
   clang libclang-rt-14-dev util-linux
 )

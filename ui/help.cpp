@@ -59,12 +59,10 @@ void MemoLoadFile(App& app, const std::string& path) {
 
 void MemoSaveFile(App& app, const std::string& path) {
   const std::string text = app.pf.window.MemoText();
-  std::unique_ptr<OutputStream> out;
-  try {
-    out = app.pf.fs.Create(path);
-  } catch (const PlatformError&) {
-    throw PlatformError("Cannot create file " + path);
-  }
+  // The file system's own error passes unchanged: it names the file and
+  // says why it cannot be written (a settings file in a folder the user
+  // may not write, for one).
+  std::unique_ptr<OutputStream> out = app.pf.fs.Create(path);
   out->Write(text.data(), text.size());
   out->Close();
 }

@@ -13,8 +13,8 @@ void Help2Click(App& app);
 // into CR LF. Throws PlatformError "Cannot open file PATH", and "File PATH
 // is too large to show" past kMaxSettingsFile bytes.
 void MemoLoadFile(App& app, const std::string& path);
-// Saves the memo's text whole to `path`. Throws PlatformError
-// "Cannot create file PATH".
+// Saves the memo's text whole to `path`. Throws the file system's
+// PlatformError, "Cannot create file PATH: REASON" on Linux.
 void MemoSaveFile(App& app, const std::string& path);
 
 }  // namespace parvonel

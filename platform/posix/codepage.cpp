@@ -79,6 +79,76 @@ std::string Cp932ToUtf8(std::string_view s) {
   return out;
 }
 
+std::optional<std::string> CharsetToUtf8(std::string_view charset, std::string_view bytes) {
+  // The name comes from a mail: only a plain charset name reaches iconv.
+  if (charset.empty() || charset.size() > 40) return std::nullopt;
+  for (char c : charset) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_' || c == '.' || c == ':';
+    if (!plain) return std::nullopt;
+  }
+  const std::string from(charset);
+  iconv_t cd = iconv_open("UTF-8", from.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string out;
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t in_left = bytes.size();
+  char buf[4096];
+  bool ok = true;
+  while (in_left > 0) {
+    char* dst = buf;
+    std::size_t dst_left = sizeof buf;
+    const std::size_t r = iconv(cd, &in, &in_left, &dst, &dst_left);
+    out.append(buf, static_cast<std::size_t>(dst - buf));
+    if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
+      ok = false;
+      break;
+    }
+  }
+  // Flush a stateful charset's final shift.
+  char* dst = buf;
+  std::size_t dst_left = sizeof buf;
+  if (ok && iconv(cd, nullptr, nullptr, &dst, &dst_left) != static_cast<std::size_t>(-1)) {
+    out.append(buf, static_cast<std::size_t>(dst - buf));
+  }
+  iconv_close(cd);
+  if (!ok) return std::nullopt;
+  return out;
+}
+
+namespace {
+
+// True when the UTF-8 text holds a character of the private-use area
+// U+E000 to U+F8FF (EE 80 80 to EF A3 BF), which CP932 maps its user
+// characters to: a sign that the bytes were no CP932 text.
+bool HasPrivateUse(std::string_view s) {
+  for (std::size_t i = 0; i + 2 < s.size(); ++i) {
+    const auto a = static_cast<unsigned char>(s[i]);
+    const auto b = static_cast<unsigned char>(s[i + 1]);
+    if (a == 0xEE || (a == 0xEF && b <= 0xA3)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string ForeignNameToUtf8(std::string_view name) {
+  if (std::optional<std::string> sjis = CharsetToUtf8("CP932", name); sjis && !HasPrivateUse(*sjis)) {
+    return *sjis;
+  }
+  // Windows-1252 leaves five bytes undefined: those become "_".
+  std::string latin;
+  for (char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) {
+      latin.push_back('_');
+    } else {
+      latin.push_back(c);
+    }
+  }
+  return CharsetToUtf8("WINDOWS-1252", latin).value_or(Cp932ToUtf8(name));
+}
+
 std::string DisplayText(std::string_view s) {
   if (IsValidUtf8(s)) return std::string(s);
   return Cp932ToUtf8(s);

@@ -11,8 +11,13 @@ std::string PosixTextRules::FromShiftJis(const std::string& sjis) { return Cp932
 
 std::string PosixTextRules::FileNameToSystem(const std::string& name) {
   // A name that is already UTF-8 (ASCII included) is used as it stands;
-  // anything else came from a Shift_JIS mail.
-  return IsValidUtf8(name) ? name : Cp932ToUtf8(name);
+  // anything else came from a Shift_JIS or a Western mail.
+  return IsValidUtf8(name) ? name : ForeignNameToUtf8(name);
+}
+
+std::optional<std::string> PosixTextRules::FromCharset(const std::string& charset,
+                                                       const std::string& bytes) {
+  return CharsetToUtf8(charset, bytes);
 }
 
 std::size_t PosixTextRules::FindChar(char c, const std::string& s) {
@@ -28,6 +33,9 @@ std::string PosixTextRules::FileNamePart(const std::string& path) {
 std::string PosixTextRules::LastNameComponent(const std::string& name) {
   return TextAfterLastOf(name, "\\/:");
 }
+
+// LF is the line end of texts saved on Linux.
+LineEnds PosixTextRules::TextLineEnds() { return LineEnds::kCrOrLf; }
 
 char PosixTextRules::Separator() { return '/'; }
 

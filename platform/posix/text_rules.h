@@ -11,9 +11,11 @@ class PosixTextRules : public TextRules {
   std::string FromUtf8(const std::string& utf8) override;
   std::string FromShiftJis(const std::string& sjis) override;
   std::string FileNameToSystem(const std::string& name) override;
+  std::optional<std::string> FromCharset(const std::string& charset, const std::string& bytes) override;
   std::size_t FindChar(char c, const std::string& s) override;
   std::string FileNamePart(const std::string& path) override;
   std::string LastNameComponent(const std::string& name) override;
+  LineEnds TextLineEnds() override;
   char Separator() override;
   std::string ChangeExtension(const std::string& path, const std::string& ext) override;
 };

@@ -2,10 +2,12 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFont>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -74,6 +76,17 @@ void DefaultMessageBox(QWidget* parent, Form1::BoxKind kind, const QString& text
   box.exec();
 }
 
+// The program's icon in every size built into the window. Message boxes
+// take their parent's icon.
+QIcon ProgramIcon() {
+  QIcon icon;
+  const QDir icons(QStringLiteral(":/icons"));
+  for (const QString& name : icons.entryList({QStringLiteral("parvonel-*.png")})) {
+    icon.addFile(icons.filePath(name));
+  }
+  return icon;
+}
+
 }  // namespace
 
 Form1::MessageBoxFunction& Form1::MessageBox() {
@@ -97,6 +110,7 @@ std::string FirstLocalFile(const QList<QUrl>& urls) {
 Form1::Form1(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Form1"));
+  setWindowIcon(ProgramIcon());
   QFont font(QStringLiteral("IPAPGothic"));
   font.setPixelSize(12);
   setFont(font);

@@ -19,6 +19,9 @@ using namespace parvonel;
 
 extern "C" __attribute__((visibility("default"))) int parvonel_window_main(int argc, char** argv) {
   QApplication qapp(argc, argv);
+  // Ties the window to the installed desktop entry (its icon and name in
+  // task bars that go by the entry, such as those of Wayland desktops).
+  QGuiApplication::setDesktopFileName(QStringLiteral("parvonel"));
   // QApplication has taken out the options meant for Qt itself; what is
   // left is the program's own command line, as the system's bytes.
   std::unique_ptr<posix::Backends> backends;

@@ -91,7 +91,7 @@ TEST(PosixProfile, FailureIsUnableToWrite) {
     profile.WriteString(inside_missing, "Program", "ShiftProg", "x");
     FAIL() << "no error";
   } catch (const PlatformError& e) {
-    EXPECT_EQ(std::string(e.what()), "Unable to write to " + inside_missing);
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + inside_missing + ": No such file or directory");
   }
   // A value with a line break would stand as a line of its own.
   const std::string ini = dir.Write("p.ini", "[Program]\r\nDebugMode=0\r\n");
@@ -107,7 +107,7 @@ TEST(PosixProfile, FailureIsUnableToWrite) {
                 profile.WriteString(ro, "Program", "ShiftProg", "x");
                 return "a read-only file was written";
               } catch (const PlatformError& e) {
-                return e.what() == "Unable to write to " + ro ? "" : e.what();
+                return e.what() == "Unable to write to " + ro + ": Permission denied" ? "" : e.what();
               }
             }),
             "");

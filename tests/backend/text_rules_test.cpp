@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/posix/codepage.h"
@@ -31,6 +32,37 @@ TEST(CodePage, Utf8Validity) {
       {"\xE3\x81", false},
   };
   for (const auto& c : cases) EXPECT_EQ(posix::IsValidUtf8(c.s), c.valid) << c.s;
+}
+
+TEST(CodePage, CharsetsOfMailNamesToUtf8) {
+  posix::PosixTextRules rules;
+  struct Case {
+    const char* name;
+    std::string charset, bytes;
+    std::optional<std::string> utf8;
+  } cases[] = {
+      {"Latin-1", "iso-8859-1", "caf\xE9", "caf\u00e9"},
+      {"letter case of the name", "ISO-8859-15", "\xA4", "\u20ac"},
+      {"UTF-8 as it is", "utf-8", "\xC3\xBC", "\u00fc"},
+      {"Shift_JIS", "shift_jis", "\x83\x65", "\u30c6"},
+      {"a charset nobody knows", "x-unknown", "abc", std::nullopt},
+      {"a name that is no plain charset name", "../../x", "abc", std::nullopt},
+      {"an empty name", "", "abc", std::nullopt},
+      {"bytes not valid in the charset", "utf-8", "\xC3", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rules.FromCharset(c.charset, c.bytes), c.utf8) << c.name;
+}
+
+TEST(CodePage, RawNamesThatAreNotUtf8) {
+  posix::PosixTextRules rules;
+  // Valid CP932: read as Japanese.
+  EXPECT_EQ(rules.FileNameToSystem("\x83\x65\x83\x58\x83\x67.txt"), "\u30c6\u30b9\u30c8.txt");
+  // Latin-1 "grüß" is no valid CP932 (0xFC 0xDF is a user character, 0xDF
+  // alone half-width): read as Windows-1252.
+  EXPECT_EQ(rules.FileNameToSystem("gr\xFC\xDF.bin"), "gr\u00fc\u00df.bin");
+  EXPECT_EQ(rules.FileNameToSystem("caf\xE9.txt"), "caf\u00e9.txt");
+  // UTF-8 and ASCII stay as they are.
+  EXPECT_EQ(rules.FileNameToSystem("\u00fcber.bin"), "\u00fcber.bin");
 }
 
 TEST(CodePage, Cp932ToUtf8MarksBytesThatFormNoCharacter) {

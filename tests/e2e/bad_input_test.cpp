@@ -191,6 +191,7 @@ TEST_F(BadInput, HugeFilesAndLinesStayWithinTheMemoryTarget) {
     std::string err;
   } cases[] = {
       {In("sparse"), false, "launch: " + kArchiver + " " + In("sparse") + "\n"},
+      {In("sparse"), true, "message: No files attached.\n"},
       {In("line"), false, "launch: " + kArchiver + " " + Tmp() + "\n"},
       {In("raw"), false, "launch: " + kArchiver + " " + In("raw") + "\n"},
   };

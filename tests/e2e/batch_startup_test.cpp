@@ -72,7 +72,7 @@ TEST_F(ProgramCopy, NoFilePrintsTheHelpText) {
 // build without Qt makes) refuses the window with a hint, and touches
 // nothing: no settings file appears.
 TEST_F(ProgramCopy, WithoutTheWindowPluginTheWindowIsRefusedWithAHint) {
-  for (const std::vector<std::string> args : {std::vector<std::string>{}, {"/m", "mail.eml"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"/m", "mail.eml"}}) {
     const auto r = Run(args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");

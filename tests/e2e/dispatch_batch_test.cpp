@@ -198,7 +198,10 @@ TEST_F(BatchRun, EachKindOfInputReachesItsDecoderInItsShape) {
       {"batch/hello.uue", "batch/hello.uue.memo", nullptr, "{arch} {in}"},
       {"batch/hello.hqx", "batch/hello.hqx.memo", nullptr, "{hex} {in}"},
       {"batch/data.bin", "batch/data.bin.memo", nullptr, "{arch} {in}"},
-      {"batch/unix.txt", "batch/unix.txt.memo", nullptr, "{arch} {in}"},
+      {"batch/mac.txt", "batch/mac.txt.memo", nullptr, "{arch} {in}"},
+      // On Linux a lone LF ends a line: the same body saved with LF
+      // line ends takes the road of the CR LF one.
+      {"batch/att-lf.txt", "batch/att-lf.txt.memo", "batch/att-lf.txt.tmp", "{arch} {tmp}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
@@ -231,8 +234,12 @@ TEST_F(BatchRun, MailWithAPlainPartOpensTheExtractionFolder) {
   const std::string folder = root_ + "/home/parvonel/";
   const Outcome r = Run({"--no-launch", input});
   EXPECT_EQ(r.status, 0);
+  // Both named parts need no decoding (one declares 7bit, one nothing):
+  // the program writes both, and no decoder is started.
   EXPECT_EQ(r.err, "caption: Parvonel  7bit.eml\nmessage: A file will be extracted to:␊␍" + folder +
-                       "direct.txt\nopen-folder: " + folder + "\nlaunch: " + kArchiver + " " + Tmp() + "\n");
+                       "plain.txt\nmessage: A file will be extracted to:␊␍" + folder +
+                       "direct.txt\nopen-folder: " + folder + "\n");
+  EXPECT_EQ(ReadAll(folder + "plain.txt"), Fixture("mail/7bit.expected/plain.txt"));
   EXPECT_EQ(ReadAll(folder + "direct.txt"), Fixture("mail/7bit.expected/direct.txt"));
 }
 
@@ -459,7 +466,7 @@ TEST_F(BatchRun, ExitCommandsEndTheRunAtOnce) {
       Run({"--no-launch", "--menu", "IniFile", "--menu", "SaveandExit", "--menu", "About"}, unprivileged);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, kHelpCaption + "caption: Parvonel  " + Ini() + "   (編集できます)\nerror: Cannot create file " +
-                       Ini() + ".\n" + about);
+                       Ini() + ": Permission denied.\n" + about);
   EXPECT_EQ(r.out, "[Program]\nDebugMode=0\n");
   EXPECT_EQ(ReadAll(Ini()), "[Program]\r\nDebugMode=0\r\n");
 }
@@ -503,13 +510,14 @@ TEST_F(BatchRun, ProgramFileIsRegisteredAsTheUsersDecoder) {
   EXPECT_EQ(r.out, confirmation);
   EXPECT_EQ(ReadAll(Ini()), "[Program]\r\nShiftProg=" + program + "\r\n");
 
-  // A script without the execute permission is data, not a program.
+  // A script without the execute permission is data, not a program: a
+  // text (its LF line ends read as lines) in which nothing is attached.
   fs::permissions(program, fs::perms::owner_read | fs::perms::owner_write);
   fs::remove(Ini());
   may_appear_.clear();
   r = Run({"--no-launch", program});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "caption: Parvonel  Own Decoder\nlaunch: " + kArchiver + " \"" + program + "\"\n");
+  EXPECT_EQ(r.err, "caption: Parvonel  Own Decoder\nmessage: No files attached.\n");
   EXPECT_FALSE(fs::exists(Ini()));
 }
 
@@ -671,6 +679,38 @@ TEST_F(BatchRun, InputThatIsNoReadableFile) {
   EXPECT_FALSE(fs::exists(Tmp()));
 }
 
+// A program folder that the user may not write (a system folder, say): the
+// temporary file and the settings file cannot be written there, and the
+// error box names the file and says why.
+TEST_F(BatchRun, ProgramFolderThatCannotBeWritten) {
+  std::vector<std::string> unprivileged;
+  if (!Unprivileged(&unprivileged)) GTEST_SKIP() << "root writes every file, and setpriv is missing";
+  const std::string body = Input("batch/att.txt");
+  const std::string mail = Input("mail/base64.eml");
+  const std::string program = In("decoder");
+  Write(program, "#!/bin/sh\n");
+  fs::permissions(program, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  const fs::perms writes = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  fs::permissions(prog_, writes, fs::perm_options::remove);
+  const std::string no_tmp = "error: Cannot create file " + Tmp() + ": Permission denied.\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{body}, "caption: Parvonel  att.txt\n" + no_tmp},
+      {{"/m", mail}, "caption: Parvonel  base64.eml\n" + no_tmp},
+      {{program}, "error: Unable to write to " + Ini() + ": Permission denied.\n"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    c.args.insert(c.args.begin(), "--no-launch");
+    const Outcome r = Run(c.args, unprivileged);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+  }
+  fs::permissions(prog_, fs::perms::owner_write, fs::perm_options::add);
+}
+
 // Registration when the settings file cannot be written: the error box
 // names it, the memo keeps its text, and the exit status is 1.
 TEST_F(BatchRun, RegistrationWithSettingsThatCannotBeWritten) {
@@ -682,7 +722,8 @@ TEST_F(BatchRun, RegistrationWithSettingsThatCannotBeWritten) {
   struct Case {
     const char* what;
     bool read_only;
-  } cases[] = {{"a folder", false}, {"a read-only file", true}};
+    const char* why;
+  } cases[] = {{"a folder", false, "Is a directory"}, {"a read-only file", true, "Permission denied"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.read_only && !can_drop_rights) GTEST_SKIP() << "root writes every file, and setpriv is missing";
@@ -695,7 +736,7 @@ TEST_F(BatchRun, RegistrationWithSettingsThatCannotBeWritten) {
     }
     const Outcome r = Run({"--no-launch", program}, c.read_only ? unprivileged : std::vector<std::string>{});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "error: Unable to write to " + Ini() + ".\n");
+    EXPECT_EQ(r.err, "error: Unable to write to " + Ini() + ": " + c.why + ".\n");
     EXPECT_EQ(r.out, kInitialMemo);
   }
 }

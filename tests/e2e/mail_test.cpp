@@ -154,7 +154,7 @@ TEST_F(MailProgram, WorkedExamplesAreRewrittenByteForByte) {
     std::string extracted;  // the part the program writes itself, or ""
     std::string body;       // what that file holds
   };
-  for (const Case& c : {Case{"three-parts", "n.txt", "note\r\n"}, Case{"single-part", "", ""}}) {
+  for (const Case& c : {Case{"three-parts", "n.txt", "note"}, Case{"single-part", "", ""}}) {
     SCOPED_TRACE(c.mail);
     fs::remove_all(extract_);
     fs::remove(tmp_);
@@ -195,7 +195,7 @@ TEST_F(MailProgram, MailDroppedInMailModeIsRewrittenTheSameWay) {
             "message: A file will be extracted to:\n\r" + extract_ + "n.txt\n"
             "open-folder: " + extract_ + "\n"
             "launch: parvonel-extract " + tmp_ + "\n");
-  EXPECT_EQ(ReadAll(extract_ + "n.txt"), "note\r\n");
+  EXPECT_EQ(ReadAll(extract_ + "n.txt"), "note");
 }
 
 // --- a mail found by its header, without "/m"
@@ -235,15 +235,18 @@ TEST_P(MailRoundTrip, EveryAttachmentComesBackUnderItsName) {
   const std::string input = Input(mail, ReadAll(kMails + mail));
   const Outcome run = Run({"/m", input});
   ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(run.err.find("\nlaunch: parvonel-extract " + tmp_ + "\n"), std::string::npos) << run.err;
-  EXPECT_EQ(run.err.find("launch-failed:"), std::string::npos) << run.err;
   std::map<std::string, std::string> expected;
-  bool own = false;
+  bool own = false, for_decoder = false;
   for (const Expected& f : files) {
     const std::string stem = mail.substr(0, mail.size() - 4);
     expected[f.name] = ReadAll(kMails + stem + ".expected/" + f.name);
     own = own || f.who == "parvonel";
+    for_decoder = for_decoder || f.who == "decoder";
   }
+  // The decoder is started when something is left for it.
+  EXPECT_EQ(run.err.find("\nlaunch: parvonel-extract " + tmp_ + "\n") != std::string::npos, for_decoder)
+      << run.err;
+  EXPECT_EQ(run.err.find("launch-failed:"), std::string::npos) << run.err;
   // A part the program writes itself is there when it has ended, and the
   // folder is opened for it.
   EXPECT_EQ(run.err.find("open-folder: " + extract_ + "\n") != std::string::npos, own) << run.err;
@@ -431,7 +434,7 @@ TEST_F(MailProgram, PlainPartNamesStayInsideTheExtractionFolder) {
       const std::string shown = c.written.empty() ? "" : message;
       EXPECT_EQ(run.err, head + shown + "open-folder: " + extract_ + "\nlaunch: parvonel-extract " + tmp_ + "\n");
       if (!c.written.empty()) {
-        EXPECT_EQ(ReadAll(extract_ + c.written), "evil\r\n");
+        EXPECT_EQ(ReadAll(extract_ + c.written), "evil");
       }
     }
   }

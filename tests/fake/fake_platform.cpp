@@ -92,7 +92,7 @@ std::unique_ptr<InputStream> FakeFileSystem::OpenRead(const std::string& path) {
 }
 
 std::unique_ptr<OutputStream> FakeFileSystem::Create(const std::string& path) {
-  if (unwritable.count(path)) throw PlatformError("Permission denied: " + path);
+  if (unwritable.count(path)) throw PlatformError("Cannot create file " + path + ": Permission denied");
   written_files.push_back(path);
   return std::make_unique<FakeOutput>(*this, path);
 }
@@ -283,6 +283,24 @@ std::string FakeTextRules::FromShiftJis(const std::string& sjis) {
 
 std::string FakeTextRules::FileNameToSystem(const std::string& name) {
   return name_to_system ? name_to_system(name) : name;
+}
+
+std::optional<std::string> FakeTextRules::FromCharset(const std::string& charset,
+                                                      const std::string& bytes) {
+  const std::string cs = LowerAnsi(charset);
+  if (cs == "utf-8" || cs == "us-ascii") return bytes;
+  if (cs != "iso-8859-1") return std::nullopt;
+  std::string out;
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      out.push_back(c);
+    } else {
+      out.push_back(static_cast<char>(0xC0 | (b >> 6)));
+      out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+    }
+  }
+  return out;
 }
 
 std::size_t FakeTextRules::FindChar(char c, const std::string& s) {

@@ -181,9 +181,14 @@ class FakeTextRules : public TextRules {
   std::string FromUtf8(const std::string& utf8) override { return utf8; }
   std::string FromShiftJis(const std::string& sjis) override;
   std::string FileNameToSystem(const std::string& name) override;
+  // Knows UTF-8, US-ASCII and ISO-8859-1 (to UTF-8); nullopt for others.
+  std::optional<std::string> FromCharset(const std::string& charset, const std::string& bytes) override;
   std::size_t FindChar(char c, const std::string& s) override;
   std::string FileNamePart(const std::string& path) override;
   std::string LastNameComponent(const std::string& name) override;
+  // The classic rule unless a test asks for Linux's.
+  LineEnds line_ends = LineEnds::kCr;
+  LineEnds TextLineEnds() override { return line_ends; }
   char Separator() override { return '/'; }
   std::string ChangeExtension(const std::string& path, const std::string& ext) override;
 };

@@ -52,7 +52,8 @@ TEST(ConvertMail, ThreePartsPassedOverExtractedAndRewritten) {
   EXPECT_EQ(m.Code(), 16);
   EXPECT_TRUE(m.CanLaunch());
   EXPECT_TRUE(m.OpenFolder());
-  EXPECT_EQ(m.f.fs.files[kDir + "n.txt"], "note\r\n");
+  // The line end before the boundary line belongs to that line.
+  EXPECT_EQ(m.f.fs.files[kDir + "n.txt"], "note");
   EXPECT_EQ(m.f.window.messages,
             std::vector<std::string>{"A file will be extracted to:\n\r" + kDir + "n.txt"});
 }
@@ -146,9 +147,9 @@ TEST(ConvertMail, Heads) {
        Lines({kFixedHead, "", "", PB}), 26},
       {"first part declared 8bit is converted, folded lines joined",
        Lines({"Content-Type: multipart/mixed; boundary=\"abc\"", "", "--abc",
-              "Content-Type: text/x;", " name=\"t.txt\"", "X-Other: 1", "Content-Transfer-Encoding: 8bit",
+              "Content-Type: text/x;", " charset=\"x\"", "X-Other: 1", "Content-Transfer-Encoding: 8bit",
               "", "body", "--abc--"}),
-       Lines({kFixedHead, "", "", PB, "Content-Type: text/x;name=\"t.txt\"", "X-Other: 1",
+       Lines({kFixedHead, "", "", PB, "Content-Type: text/x;charset=\"x\"", "X-Other: 1",
               "Content-Transfer-Encoding: 8bit", "", "body", PBEnd}), 16},
   };
   for (const auto& c : cases) {
@@ -283,20 +284,18 @@ TEST(ConvertMail, PartLoop) {
   }
 }
 
-TEST(ConvertMail, SevenBitFirstPartIsConvertedInTheInnerModeOnly) {
+TEST(ConvertMail, SevenBitFirstPartIsPassedOver) {
   const std::string mail = Lines({"Content-Type: multipart/mixed; boundary=\"b1\"", ""}) + kSevenBitFirst +
                            Lines({"--b1--"});
   Mail outer;
   EXPECT_EQ(outer.Convert(mail), kHead);
   EXPECT_EQ(outer.Code(), 26);
-
-  Mail inner;
-  EXPECT_EQ(inner.Convert(mail, /*inner=*/true),
-            Lines({"Content-Type: text/plain", "Content-Transfer-Encoding: 7bit", "", "Hello", PBEnd}));
-  EXPECT_EQ(inner.Code(), 16);
-  EXPECT_TRUE(inner.CanLaunch());
 }
 
+// An embedded message is entered like a container: its parts join the
+// rewritten mail (a 7bit first part too, as every part after the mail's
+// first), its closing line ends only it, and the mail's own closing line
+// gives the one closing line.
 TEST(ConvertMail, EmbeddedMessageJoinsTheRewrittenMail) {
   Mail m(1);
   const std::string out = m.Convert(Lines({
@@ -327,18 +326,14 @@ TEST(ConvertMail, EmbeddedMessageJoinsTheRewrittenMail) {
       "",
       "--outer--",
   }));
-  // The inner run converts its 7bit first part too; the outer mail's closing
-  // boundary line is only a body line to it, so the outer run adds its own
-  // closing line after the inner one's.
   EXPECT_EQ(out, Lines({kFixedHead, "", "", PB, "Content-Type: text/plain", "Content-Transfer-Encoding: 7bit", "",
                         "inner text", PB, "Content-Type: application/octet-stream; name=\"i.bin\"",
-                        "Content-Transfer-Encoding: base64", "", "QUJD", PBEnd, PBEnd}));
+                        "Content-Transfer-Encoding: base64", "", "QUJD", PB, PBEnd}));
   EXPECT_EQ(m.Code(), 16);
   EXPECT_TRUE(m.CanLaunch());
-  EXPECT_FALSE(m.OpenFolder());  // the outer part loop cleared what the inner one set
+  EXPECT_FALSE(m.OpenFolder());
   EXPECT_EQ(m.f.window.messages,
-            (std::vector<std::string>{"ConvertMail 1: 36", "ConvertMail 2: 26", "ConvertMail 1: 36",
-                                      "ConvertMail 2: 26", "ConvertMail 3: 16", "ConvertMail 9: 16", "ConvertMail 3: 16",
+            (std::vector<std::string>{"ConvertMail 1: 36", "ConvertMail 2: 26", "ConvertMail 3: 16",
                                       "ConvertMail 9: 16"}));
 }
 
@@ -374,10 +369,10 @@ TEST(ConvertMail, ScanSkipAndFirstPart) {
       {"a line of three characters is not the saved boundary line",
        Lines({"--xyz", "--a", "Content-Type: a/b", "Content-Transfer-Encoding: base64", "", "QUJD", "--xyz--"}),
        kHead + Lines({"Content-Type: a/b", "Content-Transfer-Encoding: base64", "", "QUJD", PBEnd}), 16},
-      {"lines of the first part ahead of its Content-Type line are skipped",
-       Lines({"Content-Type: multipart/mixed; boundary=\"b1\"", "", "--b1", "Content-Transfer-Encoding: base64",
-              "Content-Type: a/b", "", "QUJD", "--b1--"}),
-       kHead, 26},
+      {"content headers of the first part ahead of its Content-Type line count, others are skipped",
+       Lines({"Content-Type: multipart/mixed; boundary=\"b1\"", "", "--b1", "X-Before: 1",
+              "Content-Transfer-Encoding:", " base64", "Content-Type: a/b", "", "QUJD", "--b1--"}),
+       kHead + Lines({"Content-Transfer-Encoding:base64", "Content-Type: a/b", "", "QUJD", PBEnd}), 16},
       {"the skip stops at content-type: anywhere in a line",
        Lines({"Content-Type: multipart/mixed; boundary=\"b1\"", "", "--b1", "X-Original-Content-Type: a/b",
               "Content-Transfer-Encoding: base64", "", "QUJD", "--b1--"}),
@@ -386,16 +381,110 @@ TEST(ConvertMail, ScanSkipAndFirstPart) {
        Lines({"Content-Type: multipart/mixed; boundary=\"b1\"", "", "--b1", "Content-Type: text/plain", "", "hi",
               "--b1", "Content-Type: a/b"}),
        kHead, 26},
-      {"Message/RFC822 in other letters is no embedded message",
+      {"Message/RFC822 in other letters is an embedded message too",
        Lines({"Content-Type: multipart/mixed; boundary=\"o\"", "", "--o", "Content-Type: text/plain", "", "hi",
               "--o", "Content-Type: Message/RFC822", "", "Content-Type: multipart/mixed; boundary=\"i\"", "",
               "--i"}) + kPart + Lines({"--i--", "--o--"}),
-       kHead, 16},
+       kHead + kPart + Lines({PB, PBEnd}), 16},
   };
   for (const auto& c : cases) {
     Mail m;
     EXPECT_EQ(m.Convert(c.mail), c.out) << c.name;
     EXPECT_EQ(m.Code(), c.code) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace parvonel
+
+namespace parvonel {
+namespace {
+
+using namespace mailtest;
+
+// The rewritten mail for the structures of real mails: folded boundaries,
+// containers in any position, an unnamed part with a uuencode block.
+TEST(ConvertMail, RealMailStructures) {
+  const std::string b64 = "Content-Transfer-Encoding: base64";
+  struct Case {
+    const char* name;
+    std::string mail;
+    std::string out;
+    bool open_folder;
+    int code = 16;
+  } cases[] = {
+      {"boundary on the third line of a folded Content-Type header",
+       Lines({"Content-Type: multipart/related;", "\ttype=\"multipart/alternative\";", "\tboundary=\"r\"", "", "--r",
+              "Content-Type: a/b", b64, "", "QUJD", "--r--"}),
+       Lines({"Content-Type: multipart/related;", "\ttype=\"multipart/alternative\";",
+              "\tboundary=\"ParvonelBoundary2001\"", "", "", PB, "Content-Type: a/b", b64, "", "QUJD", PBEnd}),
+       false},
+      {"a quoted boundary folded across two lines",
+       Lines({"Content-Type: multipart/mixed; boundary=\"ab", " cd\"", "", "--ab cd", "Content-Type: a/b", b64, "",
+              "QUJD", "--ab cd--"}),
+       Lines({kFixedHead, "", "", PB, "Content-Type: a/b", b64, "", "QUJD", PBEnd}), false},
+      {"a container as the first part: its parts join the mail's, its closing line gives a boundary line",
+       Lines({"Content-Type: multipart/mixed; boundary=\"m\"", "", "--m",
+              "Content-Type: multipart/alternative; boundary=\"alt\"", "", "preamble", "--alt",
+              "Content-Type: text/plain", "Content-Transfer-Encoding: 7bit", "", "Hi", "--alt",
+              "Content-Type: text/html", "Content-Transfer-Encoding: quoted-printable", "", "<p>", "--alt--",
+              "epilogue", "--m", "Content-Type: a/b", b64, "", "QUJD", "--m--"}),
+       Lines({kFixedHead, "", "", PB, "Content-Type: text/plain", "Content-Transfer-Encoding: 7bit", "", "Hi", PB,
+              "Content-Type: text/html", "Content-Transfer-Encoding: quoted-printable", "", "<p>", PB,
+              "Content-Type: a/b", b64, "", "QUJD", PBEnd}),
+       false},
+      {"an inner boundary that begins with the mail's own is told apart",
+       Lines({"Content-Type: multipart/mixed; boundary=\"b\"", "", "--b", "Content-Type: text/plain", "", "hi", "--b",
+              "Content-Type: multipart/related; boundary=\"bb\"", "", "--bb", "Content-Type: a/b", b64, "", "QUJD",
+              "--bb--", "--b--"}),
+       Lines({kFixedHead, "", "", PB, "Content-Type: a/b", b64, "", "QUJD", PB, PBEnd}), false},
+      {"an unnamed plain part with a uuencode block goes to the decoder",
+       Lines({"Content-Type: multipart/mixed; boundary=\"b\"", "", "--b", "Content-Type: a/b", b64, "", "QUJD", "--b",
+              "Content-Type: text/plain", "", "see:", "begin 644 u.bin", "#86)C", "`", "end", "--b--"}),
+       Lines({kFixedHead, "", "", PB, "Content-Type: a/b", b64, "", "QUJD", PB, "Content-Type: text/plain", "",
+              "see:", "begin 644 u.bin", "#86)C", "`", "end", PBEnd}),
+       true},
+      {"an unnamed first part with a uuencode block goes to the decoder",
+       Lines({"Content-Type: multipart/mixed; boundary=\"b\"", "", "--b", "Content-Type: text/plain", "", "see:",
+              "begin 644 u.bin", "#86)C", "`", "end", "--b", "Content-Type: a/b", b64, "", "QUJD", "--b--"}),
+       Lines({kFixedHead, "", "", PB, "Content-Type: text/plain", "", "see:", "begin 644 u.bin", "#86)C", "`", "end",
+              PB, "Content-Type: a/b", b64, "", "QUJD", PBEnd}),
+       false},
+      {"an unnamed first part with a uuencode block, closed by the mail's closing line",
+       Lines({"Content-Type: multipart/mixed; boundary=\"b\"", "", "--b", "Content-Type: text/plain", "",
+              "begin 644 u.bin", "#86)C", "`", "end", "--b--", "epilogue"}),
+       Lines({kFixedHead, "", "", PB, "Content-Type: text/plain", "", "begin 644 u.bin", "#86)C", "`", "end", PBEnd}),
+       false},
+      {"a single part without a boundary and a uuencode block",
+       Lines({"Content-Type: application/octet-stream", "", "begin 644 u.bin", "#86)C", "`", "end"}),
+       Lines({kFixedHead, "", "", PB, "Content-Type: application/octet-stream", "", "begin 644 u.bin", "#86)C", "`",
+              "end", PBEnd}),
+       false},
+      {"a BinHex part without an encoding goes to the decoder",
+       Lines({"Content-Type: multipart/mixed; boundary=\"b\"", "", "--b", "Content-Type: text/plain", "", "hi", "--b",
+              "Content-Type: application/mac-binhex40; name=\"h.hqx\"", "", "(This file must be converted with BinHex 4.0)",
+              ":data:", "--b--"}),
+       Lines({kFixedHead, "", "", PB, "Content-Type: application/mac-binhex40; name=\"h.hqx\"", "",
+              "(This file must be converted with BinHex 4.0)", ":data:", PBEnd}),
+       false, 14},
+      {"a bare name value is written quoted for the decoder",
+       Lines({"Content-Type: a/b; name=with blank.bin", b64, "", "QUJD"}),
+       Lines({kFixedHead, "", "", PB, "Content-Type: a/b; name=\"with blank.bin\"", b64, "", "QUJD", PBEnd}), false},
+      {"names in other charsets and in RFC 2231 form are decoded for the decoder",
+       Lines({"Content-Type: multipart/mixed; boundary=\"b\"", "", "--b",
+              "Content-Type: a/b; name=\"=?iso-8859-1?Q?caf=E9?= =?utf-8?B?LmJpbg==?=\"", b64, "", "QUJD", "--b",
+              "Content-Type: a/b", b64, "Content-Disposition: attachment;", " filename*0*=utf-8''na%C3%AF;",
+              " filename*1*=ve.bin", "", "QUJD", "--b--"}),
+       Lines({kFixedHead, "", "", PB, "Content-Type: a/b; name=\"caf\xC3\xA9.bin\"", b64, "", "QUJD", PB,
+              "Content-Type: a/b", b64, "Content-Disposition: attachment;filename=\"na\xC3\xAFve.bin\"", "", "QUJD",
+              PBEnd}),
+       false},
+  };
+  for (const Case& c : cases) {
+    Mail m;
+    EXPECT_EQ(m.Convert(c.mail), c.out) << c.name;
+    EXPECT_EQ(m.Code(), c.code) << c.name;
+    EXPECT_EQ(m.OpenFolder(), c.open_folder) << c.name;
   }
 }
 

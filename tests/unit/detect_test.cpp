@@ -39,7 +39,7 @@ void Prepare(fake::FakePlatform& f, const std::string& content) {
   std::vector<std::string> lines = SplitTextLines(content);
   if (lines.size() > 15) lines.resize(15);
   f.window.SetMemo(lines);
-  rs.InFile.Reset(f.fs.OpenRead(kTarget), kTarget);
+  rs.InFile.Reset(f.fs.OpenRead(kTarget), kTarget, LineEnds::kCr);
 }
 
 const std::string kB64 = std::string(76, 'Q');  // a full base64 line, not starting with M or h

@@ -135,7 +135,7 @@ TEST(MemoFile, ErrorTexts) {
   f.fs.unwritable.insert("/ro/s.ini");
   EXPECT_FALSE(RunEvent(*f.app, [&] { MemoSaveFile(*f.app, "/ro/s.ini"); }));
   EXPECT_FALSE(RunEvent(*f.app, [&] { MemoLoadFile(*f.app, "/none.ini"); }));
-  EXPECT_EQ(f.window.errors, (std::vector<std::string>{"Cannot create file /ro/s.ini.",
+  EXPECT_EQ(f.window.errors, (std::vector<std::string>{"Cannot create file /ro/s.ini: Permission denied.",
                                                        "Cannot open file /none.ini."}));
 }
 

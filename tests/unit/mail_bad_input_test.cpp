@@ -171,3 +171,85 @@ TEST(MailBadInput, RandomMailsWriteOnlyInsideTheFolder) {
 
 }  // namespace
 }  // namespace parvonel
+
+namespace parvonel {
+namespace {
+
+using namespace mailtest;
+
+const std::string kB64 = Lines({"Content-Type: a/b; name=\"x.bin\"", "Content-Transfer-Encoding: base64", "", "QUJD"});
+
+// Containers and names built to break the mends for real mails: every run
+// ends, writes only under the extraction folder, and keeps what it can.
+TEST(MailBadInput, ContainersAndNames) {
+  struct Case {
+    const char* name;
+    std::string mail;
+    std::string out;  // the temporary file, or "" when not checked
+  };
+  // Forty containers, each inside the one before: beyond the depth limit a
+  // container is a part without a name, so the innermost part is lost.
+  std::string deep = Lines({"Content-Type: multipart/mixed; boundary=\"d0\"", ""});
+  for (int i = 1; i <= 40; ++i) {
+    deep += Lines({"--d" + std::to_string(i - 1),
+                   "Content-Type: multipart/mixed; boundary=\"d" + std::to_string(i) + "\"", ""});
+  }
+  deep += "--d40\r\n" + kB64;
+  for (int i = 40; i >= 0; --i) deep += Lines({"--d" + std::to_string(i) + "--"});
+
+  const Case cases[] = {
+      {"nesting deeper than the limit", deep, Lines({kFixedHead, "", "", PB, PBEnd})},
+      {"an inner boundary that never closes: the mail's own boundary ends it",
+       Lines({"Content-Type: multipart/mixed; boundary=\"o\"", "", "--o",
+              "Content-Type: multipart/related; boundary=\"i\"", "", "--i"}) +
+           kB64 + Lines({"--o"}) + kB64 + Lines({"--o--"}),
+       Lines({kFixedHead, "", "", PB}) + Lines({"Content-Type: a/b; name=\"x.bin\"", "Content-Transfer-Encoding: base64",
+                                               "", "QUJD", PB, "Content-Type: a/b; name=\"x.bin\"",
+                                               "Content-Transfer-Encoding: base64", "", "QUJD", PBEnd})},
+      {"an inner boundary equal to the mail's: no container",
+       Lines({"Content-Type: multipart/mixed; boundary=\"o\"", "", "--o",
+              "Content-Type: multipart/related; boundary=\"o\"", "", "--o"}) +
+           kB64 + Lines({"--o--", "--o--"}),
+       Lines({kFixedHead, "", "", PB, "Content-Type: a/b; name=\"x.bin\"", "Content-Transfer-Encoding: base64", "",
+              "QUJD", PBEnd})},
+      {"a message/rfc822 part with no header",
+       Lines({"Content-Type: multipart/mixed; boundary=\"o\"", "", "--o", "Content-Type: message/rfc822", "", "",
+              "just text", "--o"}) +
+           kB64 + Lines({"--o--"}),
+       Lines({kFixedHead, "", "", PB, "Content-Type: a/b; name=\"x.bin\"", "Content-Transfer-Encoding: base64", "",
+              "QUJD", PBEnd})},
+      {"an encoded word in a charset nobody knows stays as it is",
+       Lines({"Content-Type: a/b; name=\"=?x-unknown?B?QUJD?=\"", "Content-Transfer-Encoding: base64", "", "QUJD"}),
+       Lines({kFixedHead, "", "", PB, "Content-Type: a/b; name=\"=?x-unknown?B?QUJD?=\"",
+              "Content-Transfer-Encoding: base64", "", "QUJD", PBEnd})},
+      {"an RFC 2231 value with bad percent escapes stays as it is",
+       Lines({"Content-Type: a/b", "Content-Transfer-Encoding: base64",
+              "Content-Disposition: attachment; filename*=utf-8''bad%zz%4", "", "QUJD"}),
+       Lines({kFixedHead, "", "", PB, "Content-Type: a/b", "Content-Transfer-Encoding: base64",
+              "Content-Disposition: attachment; filename*=utf-8''bad%zz%4", "", "QUJD", PBEnd})},
+      {"an unnamed plain part over the hold-back limit is passed over, block and all",
+       Lines({"Content-Type: multipart/mixed; boundary=\"o\"", "", "--o", "Content-Type: a/b",
+              "Content-Transfer-Encoding: base64", "", "QUJD", "--o", "Content-Type: text/plain", ""}) +
+           Repeat(std::string(1000, 't'), 1100) + Lines({"begin 644 u.bin", "#86)C", "`", "end", "--o--"}),
+       Lines({kFixedHead, "", "", PB, "Content-Type: a/b", "Content-Transfer-Encoding: base64", "", "QUJD", PB})},
+      {"a folded header of 10 MB", Lines({"Content-Type: multipart/mixed;"}) + Repeat(" x=y;", 1500000) +
+                                        Lines({" boundary=\"o\"", "", "--o"}) + kB64 + Lines({"--o--"}),
+       ""},
+      {"a folded part header of 10 MB",
+       Lines({"Content-Type: multipart/mixed; boundary=\"o\"", "", "--o", "Content-Type: multipart/mixed;"}) +
+           Repeat(" x=y;", 1500000) + Lines({" boundary=\"i\"", "", "--i"}) + kB64 + Lines({"--i--", "--o--"}),
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Mail m;
+    const std::string out = m.Convert(c.mail);
+    if (!c.out.empty()) EXPECT_EQ(out, c.out);
+    EXPECT_LT(out.size(), c.mail.size() + 200);
+    for (const std::string& path : m.Extracted()) EXPECT_EQ(path.rfind(kDir, 0), 0u) << path;
+    EXPECT_FALSE(m.f.app->rs.PartFile.IsOpen());
+  }
+}
+
+}  // namespace
+}  // namespace parvonel

@@ -61,7 +61,8 @@ TEST(MailExtract, NamesStayInsideTheExtractionFolder) {
       EXPECT_TRUE(m.f.window.messages.empty()) << c.name;
     } else {
       EXPECT_EQ(m.Extracted(), std::vector<std::string>{kDir + c.file}) << c.name;
-      EXPECT_EQ(m.f.fs.files[kDir + c.file], "data\r\n") << c.name;
+      // The line end before the boundary line is the boundary's.
+      EXPECT_EQ(m.f.fs.files[kDir + c.file], "data") << c.name;
       EXPECT_EQ(m.f.window.messages, std::vector<std::string>{"A file will be extracted to:\n\r" + kDir + c.file})
           << c.name;
     }
@@ -77,7 +78,12 @@ TEST(MailExtract, WhereTheNameComesFrom) {
     std::vector<std::string> header;
     std::string file;
   } cases[] = {
-      {"no filename=: written nowhere", {"Content-Type: application/x; name=\"n.bin\""}, ""},
+      {"no file name: written nowhere", {"Content-Type: application/x; charset=\"n.bin\""}, ""},
+      {"name= of the Content-Type when there is no filename=",
+       {"Content-Type: application/x; name=\"n.bin\""}, "n.bin"},
+      {"filename= wins over name=",
+       {"Content-Type: application/x; name=\"n.bin\"", "Content-Disposition: attachment; filename=\"f.bin\""},
+       "f.bin"},
       {"filename= on a Content-Type line", {"Content-Type: application/x; filename=\"t.bin\""}, "t.bin"},
       {"folded filename=", {"Content-Disposition: attachment;", " \tfilename=\"f.bin\""}, "f.bin"},
       {"a later filename= replaces an earlier one",
@@ -86,7 +92,9 @@ TEST(MailExtract, WhereTheNameComesFrom) {
       {"filename= on a header that is no content header is ignored",
        {"X-Note: filename=\"x.bin\"", "Content-Type: a/b"}, ""},
       {"filename= without its closing quote", {"Content-Disposition: attachment; filename=\"open"}, ""},
-      {"filename= without quotes loses its first character", {"Content-Disposition: attachment; filename=abc"}, ""},
+      {"filename= without quotes", {"Content-Disposition: attachment; filename=abc"}, "abc"},
+      {"filename= without quotes and with blanks", {"Content-Disposition: attachment; filename=a b.txt ; x=1"},
+       "a b.txt"},
   };
   for (const auto& c : cases) {
     Mail m;
@@ -105,7 +113,7 @@ TEST(MailExtract, BodyUpToTheBoundaryGoesIntoTheFile) {
                    "Content-Type: a/b", "Content-Transfer-Encoding: base64", "", "QUJD", "--b1",
                    "Content-Disposition: attachment; filename=\"p.txt\"", "", "line 1", "", "  line 3",
                    "--b1", "Content-Type: a/c", "Content-Transfer-Encoding: base64", "", "REVG", "--b1--"}));
-  EXPECT_EQ(m.f.fs.files[kDir + "p.txt"], Lines({"line 1", "", "  line 3"}));
+  EXPECT_EQ(m.f.fs.files[kDir + "p.txt"], "line 1\r\n\r\n  line 3");
   // The plain part's boundary line is written nowhere; the next part follows
   // the boundary line that ended the first.
   EXPECT_EQ(m.f.fs.files[m.tmp],
@@ -124,7 +132,7 @@ TEST(MailExtract, TheMessageComesBeforeTheFileAndTheFolderIsCreated) {
   m.Convert(PlainPart({Disposition("n.txt")}));
   EXPECT_FALSE(file_existed);
   EXPECT_EQ(m.f.fs.created_folders, std::vector<std::string>{kDir});
-  EXPECT_EQ(m.f.fs.files[kDir + "n.txt"], "data\r\n");
+  EXPECT_EQ(m.f.fs.files[kDir + "n.txt"], "data");
 }
 
 TEST(MailExtract, FileFailuresEndTheConversion) {
@@ -229,7 +237,7 @@ TEST(MailJapanese, ExtractedNames) {
     UseLinuxConversions(m.f);
     m.Convert(PlainPart(c.header));
     EXPECT_EQ(m.Extracted(), std::vector<std::string>{kDir + c.file}) << c.name;
-    EXPECT_EQ(m.f.fs.files[kDir + c.file], "data\r\n") << c.name;
+    EXPECT_EQ(m.f.fs.files[kDir + c.file], "data") << c.name;
   }
 }
 

@@ -36,19 +36,15 @@ struct Mail {
     f.fs.folders.insert("/home/user/Desktop/parvonel");
   }
 
-  std::string Convert(const std::string& text, bool inner = false) {
+  std::string Convert(const std::string& text) {
     RunState& rs = f.app->rs;
     f.fs.files[kIn] = text;
-    rs.InFile.Reset(f.fs.OpenRead(kIn), kIn);
+    rs.InFile.Reset(f.fs.OpenRead(kIn), kIn, f.text.TextLineEnds());
     rs.TmpFile.Rewrite(f.fs.Create(tmp), tmp);
-    rs.HeaderDone = inner;
+    rs.HeaderDone = false;
     rs.CanLaunch = false;
     rs.OpenFolder = false;
-    if (inner) {
-      ConvertInnerMail(*f.app);
-    } else {
-      ConvertMail(*f.app);
-    }
+    ConvertMail(*f.app);
     rs.InFile.Close();
     rs.TmpFile.Close();
     return f.fs.files[tmp];

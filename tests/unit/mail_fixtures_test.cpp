@@ -58,7 +58,6 @@ TEST(MailFixtures, SampleMailsConvert) {
     UseLinuxConversions(m.f);
     const std::string out = m.Convert(text);
     EXPECT_EQ(m.Code(), 16) << mail;
-    EXPECT_TRUE(m.CanLaunch()) << mail;
 
     const std::string rewritten = ReadDiskFile(kFixtureDir + stem + ".rewritten");
     if (!rewritten.empty()) {
@@ -76,6 +75,10 @@ TEST(MailFixtures, SampleMailsConvert) {
       }
     }
     EXPECT_EQ(m.OpenFolder(), direct) << mail;
+    // The decoder is started when it has something to decode.
+    bool for_decoder = false;
+    for (const auto& e : files) for_decoder = for_decoder || e.who == "decoder";
+    EXPECT_EQ(m.CanLaunch(), for_decoder) << mail;
   }
 }
 

@@ -218,7 +218,7 @@ TEST(SaveAndExit, AFailedWriteKeepsTheWindowOpen) {
   f.fs.unwritable.insert(kIni);
   f.window.UserTypes("DebugMode=2");
   RUN_EVENT(f.window, *f.app, SaveandExit1Click(*f.app));
-  EXPECT_EQ(f.window.errors, std::vector<std::string>{"Cannot create file " + kIni + "."});
+  EXPECT_EQ(f.window.errors, std::vector<std::string>{"Cannot create file " + kIni + ": Permission denied."});
   EXPECT_FALSE(f.window.closed);
   EXPECT_TRUE(f.window.memo_modified);
 }

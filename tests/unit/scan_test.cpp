@@ -73,6 +73,32 @@ TEST(ByteScan, ClassifiesTheFirst1024Bytes) {
   }
 }
 
+// Where a lone LF ends a line (Linux), a file with LF line ends is text
+// like one with CR LF; a bare CR still makes it Unix or Mac text.
+TEST(ByteScan, LoneLfIsTextWhereItEndsALine) {
+  struct Case {
+    const char* name;
+    std::string data;
+    bool binary;
+    bool unix_mac;
+  } cases[] = {
+      {"LF line ends", "abc\ndef\n", false, false},
+      {"CR LF and LF mixed", "abc\r\ndef\n", false, false},
+      {"bare CR", "abc\ndef\rghi", false, true},
+      {"LF CR: the CR is bare", "abc\n\rdef", false, true},
+      {"NUL after an LF is still binary", "ab\ncd" + std::string(1, '\0'), true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::FakePlatform f;
+    f.text.line_ends = LineEnds::kCrOrLf;
+    f.fs.files[kTarget] = c.data;
+    f.app->rs.TargetFile = kTarget;
+    EXPECT_EQ(IsBinaryFile(*f.app), c.binary);
+    EXPECT_EQ(f.app->rs.UnixMacText, c.unix_mac);
+  }
+}
+
 TEST(ByteScan, WhatIsNotAPlainFileCountsAsBinary) {
   fake::FakePlatform f;
   f.fs.folders.insert("/data/folder");

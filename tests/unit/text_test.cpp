@@ -55,6 +55,33 @@ TEST(TextFileReader, LineRules) {
   }
 }
 
+// Linux's rule: a lone LF ends a line too; everything else as above.
+TEST(TextFileReader, LoneLfEndsALineWhereThePlatformSaysSo) {
+  struct Case {
+    const char* name;
+    std::string data;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"LF", "a\nb\n", {"a", "b"}},
+      {"CR LF is one line end", "a\r\nb\r\n", {"a", "b"}},
+      {"CR LF then a lone LF is an empty line", "a\r\n\nb", {"a", "", "b"}},
+      {"bare CR still ends a line", "a\rb\nc", {"a", "b", "c"}},
+      {"LF CR is two line ends", "a\n\rb", {"a", "", "b"}},
+      {"mixed in one file", "a\nb\r\nc\rd", {"a", "b", "c", "d"}},
+      {"last line without line end", "a\nlast", {"a", "last"}},
+      {"0x1A still ends the file", std::string("a\nb\x1A" "c\nd", 8), {"a", "b"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SplitTextLines(c.data, LineEnds::kCrOrLf), c.lines) << c.name;
+  }
+  // A CR as the last byte of one block and its LF the first of the next.
+  std::string data(65535, 'x');
+  data += "\r\nnext\n";
+  const auto lines = SplitTextLines(data, LineEnds::kCrOrLf);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "next");
+}
+
 TEST(TextFileReader, CrLfSplitAcrossTheBufferBoundary) {
   // The CR is the last byte of the first 64 KiB block, its LF the first of
   // the next: it must still be one line end.
@@ -93,7 +120,7 @@ TEST(TextFileReader, ReadErrorPassesThrough) {
   f.fs.files["/in"] = std::string(100000, 'a');
   f.fs.fail_read_after["/in"] = 70000;
   TextFile in;
-  in.Reset(f.fs.OpenRead("/in"), "/in");
+  in.Reset(f.fs.OpenRead("/in"), "/in", LineEnds::kCr);
   std::string line;
   EXPECT_THROW(in.ReadLine(line), PlatformError);
 }
@@ -114,7 +141,7 @@ TEST(EventBoundary, AnErrorClosesOpenTextFiles) {
   fake::FakePlatform f;
   f.fs.files["/in"] = "x\r\n";
   RunEvent(*f.app, [&] {
-    f.app->rs.InFile.Reset(f.fs.OpenRead("/in"), "/in");
+    f.app->rs.InFile.Reset(f.fs.OpenRead("/in"), "/in", LineEnds::kCr);
     f.app->rs.TmpFile.Rewrite(f.fs.Create("/tmp/t"), "/tmp/t");
     f.app->rs.TmpFile.WriteLine("kept");
     throw PlatformError("boom");

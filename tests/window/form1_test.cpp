@@ -1,6 +1,8 @@
 // The main window under Qt's offscreen platform.
 #include <QAction>
 #include <QFontInfo>
+#include <QIcon>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -163,6 +165,71 @@ class Form1Test : public QObject {
     QCOMPARE(qt::FirstLocalFile({QUrl("https://example.org/a")}), std::string());
     QCOMPARE(qt::FirstLocalFile({QUrl("file://otherhost/a"), QUrl("file://localhost/tmp/b")}),
              std::string("/tmp/b"));
+  }
+
+  // What file managers put on the clipboard of a drag: text/uri-list with
+  // CR LF line ends, names percent-encoded as UTF-8, sometimes with
+  // "localhost" or a comment line, and alongside formats of their own.
+  void fileManagerDropsArriveAsTheFilesystemBytes() {
+    struct Case {
+      const char* from;
+      QByteArray uri_list;
+      std::string file;
+    } cases[] = {
+        {"GTK file manager",
+         "file:///home/u/%E6%97%A5%E6%9C%AC%E8%AA%9E%20%E3%83%A1%E3%83%BC%E3%83%AB.eml\r\n",
+         "/home/u/日本語 メール.eml"},
+        {"several files, the first taken",
+         "file:///tmp/caf%C3%A9.b64\r\nfile:///tmp/other.b64\r\n", "/tmp/café.b64"},
+        {"comment line and localhost", "# from a file manager\r\nfile://localhost/tmp/a%23b%25c.uue\r\n",
+         "/tmp/a#b%c.uue"},
+        {"a Shift_JIS name", "file:///tmp/%93%FA.hqx\r\n", "/tmp/\x93\xFA.hqx"},
+    };
+    for (const Case& c : cases) {
+      Rig r;
+      r.form.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&r.form));
+      QMimeData mime;
+      mime.setData("text/uri-list", c.uri_list);
+      mime.setData("x-special/gnome-copied-files", "copy\n" + c.uri_list);
+      mime.setText(QString::fromUtf8(c.uri_list));
+      QWindow* window = r.form.windowHandle();
+      const QPoint over_memo(300, 150);
+      QDragEnterEvent enter(over_memo, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(window, &enter);
+      QVERIFY2(enter.isAccepted(), c.from);
+      QDropEvent drop(over_memo, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(window, &drop);
+      QVERIFY2(drop.isAccepted(), c.from);
+      QTRY_COMPARE(r.app.rs.TargetFile, c.file);
+    }
+    // A drag of text or of a web link is refused at the door.
+    Rig r;
+    r.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&r.form));
+    QMimeData text;
+    text.setText("file:///tmp/not-a-drop.txt");
+    QMimeData web;
+    web.setData("text/uri-list", "https://example.org/a.eml\r\n");
+    for (QMimeData* mime : {&text, &web}) {
+      QDragEnterEvent enter(QPoint(300, 150), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(r.form.windowHandle(), &enter);
+      QVERIFY(!enter.isAccepted());
+    }
+  }
+
+  // The window carries the program's icon in the sizes a desktop asks for.
+  void windowShowsTheProgramIcon() {
+    Rig r;
+    const QIcon icon = r.form.windowIcon();
+    QVERIFY(!icon.isNull());
+    const QList<QSize> sizes = icon.availableSizes();
+    for (int size : {16, 32, 48, 256}) QVERIFY2(sizes.contains(QSize(size, size)), QByteArray::number(size));
+    // The pixels themselves: the 48-pixel icon is not an empty picture.
+    const QImage image = icon.pixmap(48, 48).toImage();
+    QCOMPARE(image.size(), QSize(48, 48));
+    QVERIFY(image.pixelColor(24, 24).alpha() == 255);
+    QVERIFY(image.pixelColor(0, 0).alpha() == 0);
   }
 
   void timerClosesOnlyWithDebugModeZero() {

@@ -1,0 +1,18 @@
+// File names in a part's header text, as the decoder and the file system
+// need them: encoded words in charsets other than ISO-2022-JP (RFC 2047, B
+// and Q) and parameters in RFC 2231 form decoded into the system's code
+// page, and name and filename values written bare put in double quotes.
+#pragma once
+
+#include <string>
+
+#include "platform/system.h"
+
+namespace parvonel::mail {
+
+// The header text with those changes; unchanged when it needs none. A
+// charset the platform does not know, or a word or escape that is not well
+// formed, is left as it stands.
+std::string DecodeNameParams(const std::string& text, TextRules& rules);
+
+}  // namespace parvonel::mail

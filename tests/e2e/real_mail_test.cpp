@@ -1,0 +1,318 @@
+// Real mail structures through the built program and the shipped decoder:
+// nested containers, embedded messages, folded headers, names in other
+// charsets, mails saved with LF line ends. Each mail is judged against the
+// decoder alone, given the original mail: putting the program in front of
+// the decoder must never lose an attachment.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/backend/decoder_fixtures.h"
+#include "tests/e2e/run_program.h"
+
+namespace parvonel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+
+std::string Crlf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+
+std::string ToLf(const std::string& crlf) {
+  std::string out;
+  for (std::size_t i = 0; i < crlf.size(); ++i) {
+    if (crlf[i] == '\r' && i + 1 < crlf.size() && crlf[i + 1] == '\n') continue;
+    out += crlf[i];
+  }
+  return out;
+}
+
+// One part of a mail: its header lines and its body (CR LF text).
+std::string Part(const std::string& boundary, const std::vector<std::string>& header,
+                 const std::string& body) {
+  return Crlf({"--" + boundary}) + Crlf(header) + "\r\n" + body;
+}
+
+std::string B64Part(const std::string& boundary, const std::string& type, const std::string& name_params,
+                    const std::string& data) {
+  return Part(boundary, {"Content-Type: " + type + name_params, "Content-Transfer-Encoding: base64"},
+              Base64Lines(data));
+}
+
+std::string Close(const std::string& boundary) { return Crlf({"--" + boundary + "--"}); }
+
+struct MailCase {
+  std::string label;
+  std::string mail;                               // CR LF
+  std::map<std::string, std::string> files;       // name (UTF-8) -> bytes
+};
+
+// Text and HTML bodies that are no attachments.
+std::string Alternative(const std::string& b) {
+  return Crlf({"Content-Type: multipart/alternative;", "\tboundary=\"" + b + "\"", "", "preamble"}) +
+         Part(b, {"Content-Type: text/plain; charset=us-ascii", "Content-Transfer-Encoding: 7bit"}, "Hi\r\n") +
+         Part(b, {"Content-Type: text/html; charset=us-ascii", "Content-Transfer-Encoding: quoted-printable"},
+              "<p>Hi</p>\r\n") +
+         Close(b) + "epilogue\r\n";
+}
+
+std::vector<MailCase> Cases() {
+  const std::string a = RandomBytes(3000, 11), b = RandomBytes(1200, 12), c = RandomBytes(700, 13),
+                    d = RandomBytes(900, 14), e = RandomBytes(500, 15);
+  const std::string head = "From: a@example.org\r\nSubject: s\r\nMIME-Version: 1.0\r\n";
+  std::vector<MailCase> cases;
+
+  cases.push_back({"mixed{alternative{text, html}, attachment}",
+                   head + Crlf({"Content-Type: multipart/mixed; boundary=\"m1\"", ""}) +
+                       Crlf({"--m1"}) + Alternative("alt1") +
+                       B64Part("m1", "application/octet-stream", "; name=\"a.bin\"", a) + Close("m1"),
+                   {{"a.bin", a}}});
+
+  cases.push_back({"mixed{related{alternative{text, html}, image, image}, attachment}",
+                   head + Crlf({"Content-Type: multipart/mixed; boundary=\"m2\"", ""}) + Crlf({"--m2"}) +
+                       Crlf({"Content-Type: multipart/related; boundary=\"rel2\"", ""}) + Crlf({"--rel2"}) +
+                       Alternative("alt2") +
+                       B64Part("rel2", "image/png", "; name=\"one.png\"", b) +
+                       B64Part("rel2", "image/png", "; name=\"two.png\"", c) + Close("rel2") +
+                       B64Part("m2", "application/zip", "; name=\"z.zip\"", d) + Close("m2"),
+                   {{"one.png", b}, {"two.png", c}, {"z.zip", d}}});
+
+  cases.push_back({"related{alternative, image}, boundary on the third header line",
+                   head +
+                       Crlf({"Content-Type: multipart/related;", "\ttype=\"multipart/alternative\";",
+                             "\tboundary=\"rel3\"", ""}) +
+                       Crlf({"--rel3"}) + Alternative("alt3") +
+                       B64Part("rel3", "image/gif", "; name=\"pic.gif\"", b) + Close("rel3"),
+                   {{"pic.gif", b}}});
+
+  cases.push_back({"single part, Content-Transfer-Encoding before Content-Type",
+                   head + Crlf({"Content-Transfer-Encoding: base64",
+                                "Content-Type: application/octet-stream; name=\"s.bin\"", ""}) +
+                       Base64Lines(a),
+                   {{"s.bin", a}}});
+
+  const std::string inner =
+      Crlf({"From: b@example.org", "Subject: inner", "Content-Type: multipart/mixed; boundary=\"in5\"", ""}) +
+      Part("in5", {"Content-Type: text/plain"}, "inner text\r\n") +
+      B64Part("in5", "application/octet-stream", "; name=\"inner.bin\"", b) + Close("in5");
+  cases.push_back({"mixed{text, message/rfc822{mixed{text, attachment}}, attachment}",
+                   head + Crlf({"Content-Type: multipart/mixed; boundary=\"m5\"", ""}) +
+                       Part("m5", {"Content-Type: text/plain"}, "see below\r\n") +
+                       Part("m5", {"Content-Type: message/rfc822"}, inner) +
+                       B64Part("m5", "application/octet-stream", "; name=\"after.bin\"", c) + Close("m5"),
+                   {{"inner.bin", b}, {"after.bin", c}}});
+
+  const std::string inner2 =
+      Crlf({"Subject: second", "Content-Type: application/octet-stream; name=\"second.bin\"",
+            "Content-Transfer-Encoding: base64", ""}) + Base64Lines(d);
+  cases.push_back({"two embedded messages",
+                   head + Crlf({"Content-Type: multipart/mixed; boundary=\"m6\"", ""}) +
+                       Part("m6", {"Content-Type: text/plain"}, "two forwarded\r\n") +
+                       Part("m6", {"Content-Type: message/rfc822"}, inner) +
+                       Part("m6", {"Content-Type: message/rfc822"}, inner2) + Close("m6"),
+                   {{"inner.bin", b}, {"second.bin", d}}});
+
+  cases.push_back({"a boundary that begins an inner boundary",
+                   head + Crlf({"Content-Type: multipart/mixed; boundary=\"bx\"", ""}) + Crlf({"--bx"}) +
+                       Crlf({"Content-Type: multipart/related; boundary=\"bx-inner\"", ""}) +
+                       B64Part("bx-inner", "image/png", "; name=\"in.png\"", c) + Close("bx-inner") +
+                       B64Part("bx", "application/octet-stream", "; name=\"out.bin\"", e) + Close("bx"),
+                   {{"in.png", c}, {"out.bin", e}}});
+
+  cases.push_back({"7bit text attachments with and without a final line end, a named first part",
+                   head + Crlf({"Content-Type: multipart/mixed; boundary=\"m8\"", ""}) +
+                       Part("m8",
+                            {"Content-Type: text/plain; name=\"first.txt\"",
+                             "Content-Disposition: attachment; filename=\"first.txt\""},
+                            "first part\r\n") +
+                       Part("m8",
+                            {"Content-Type: text/plain", "Content-Transfer-Encoding: 7bit",
+                             "Content-Disposition: attachment; filename=\"ends.txt\""},
+                            "line one\r\nline two\r\n\r\n") +
+                       Part("m8",
+                            {"Content-Type: text/plain", "Content-Transfer-Encoding: 7bit",
+                             "Content-Disposition: attachment; filename=\"open.txt\""},
+                            "line one\r\nline two\r\n") +
+                       Close("m8"),
+                   {{"first.txt", "first part"}, {"ends.txt", "line one\r\nline two\r\n"},
+                    {"open.txt", "line one\r\nline two"}}});
+
+  cases.push_back({"a single-part text/plain mail naming a file",
+                   head + Crlf({"Content-Type: text/plain; charset=us-ascii",
+                                "Content-Disposition: attachment; filename=\"note.txt\"", ""}) +
+                       "first line\r\nsecond line\r\n",
+                   {{"note.txt", "first line\r\nsecond line\r\n"}}});
+
+  cases.push_back({"a single-part base64 text/plain mail naming a file",
+                   head + Crlf({"Content-Type: text/plain; name=\"b64.txt\"", "Content-Transfer-Encoding: base64",
+                                ""}) +
+                       Base64Lines("text sent as base64\r\n"),
+                   {{"b64.txt", "text sent as base64\r\n"}}});
+
+  cases.push_back({"an unnamed plain part holding a uuencode block",
+                   head + Crlf({"Content-Type: multipart/mixed; boundary=\"m9\"", ""}) +
+                       B64Part("m9", "application/octet-stream", "; name=\"x.bin\"", e) +
+                       Part("m9", {"Content-Type: text/plain"}, "Here it is:\r\n\r\n" + Uuencode("u.bin", a)) +
+                       Close("m9"),
+                   {{"x.bin", e}, {"u.bin", a}}});
+
+  cases.push_back({"a first text part holding a uuencode block",
+                   head + Crlf({"Content-Type: multipart/mixed; boundary=\"m11\"", ""}) +
+                       Part("m11", {"Content-Type: text/plain"}, "Here it is:\r\n\r\n" + Uuencode("v.bin", c)) +
+                       B64Part("m11", "application/octet-stream", "; name=\"y.bin\"", e) + Close("m11"),
+                   {{"v.bin", c}, {"y.bin", e}}});
+
+  cases.push_back({"names in other charsets and forms",
+                   head + Crlf({"Content-Type: multipart/mixed; boundary=\"m10\"", ""}) +
+                       B64Part("m10", "application/octet-stream", "; name=\"=?iso-8859-1?Q?caf=E9.bin?=\"", a) +
+                       B64Part("m10", "application/octet-stream", "; name=\"=?utf-8?B?w7xiZXIuYmlu?=\"", b) +
+                       Part("m10",
+                            {"Content-Type: application/octet-stream", "Content-Transfer-Encoding: base64",
+                             "Content-Disposition: attachment; filename*=utf-8''na%C3%AFve.bin"},
+                            Base64Lines(c)) +
+                       Part("m10",
+                            {"Content-Type: application/octet-stream", "Content-Transfer-Encoding: base64",
+                             "Content-Disposition: attachment;", " filename*0*=utf-8''long%20na;",
+                             " filename*1*=me.bin"},
+                            Base64Lines(d)) +
+                       Part("m10",
+                            {"Content-Type: application/octet-stream; name=only.bin",
+                             "Content-Transfer-Encoding: base64"},
+                            Base64Lines(e)) +
+                       Part("m10",
+                            {"Content-Type: application/octet-stream", "Content-Transfer-Encoding: base64",
+                             "Content-Disposition: attachment; filename=with blank.bin"},
+                            Base64Lines(a.substr(0, 100))) +
+                       Part("m10",
+                            {"Content-Type: application/octet-stream", "Content-Transfer-Encoding: base64",
+                             "Content-Disposition: attachment; filename=\"gr\xFC\xDF.bin\""},
+                            Base64Lines(b.substr(0, 100))) +
+                       Close("m10"),
+                   {{"caf\u00e9.bin", a},
+                    {"\u00fcber.bin", b},
+                    {"na\u00efve.bin", c},
+                    {"long name.bin", d},
+                    {"only.bin", e},
+                    {"with blank.bin", a.substr(0, 100)},
+                    {"gr\u00fc\u00df.bin", b.substr(0, 100)}}});
+  return cases;
+}
+
+class RealMails : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = parvonel::testing::MakeProgramCopy();
+    fs::create_directories(dir_ + "/home/.config");
+    fs::create_directories(dir_ + "/in");
+    tmp_ = dir_ + "/prog/parvonel.tmp";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // How many of `files` stand in `folder` under their name, byte for byte.
+  static int Recovered(const std::string& folder, const std::map<std::string, std::string>& files,
+                       std::string* missing) {
+    int n = 0;
+    for (const auto& [name, bytes] : files) {
+      if (fs::exists(folder + name) && ReadAll(folder + name) == bytes) {
+        ++n;
+      } else {
+        *missing += " " + name;
+      }
+    }
+    return n;
+  }
+
+  // The program on `bytes` (with "/m" or as dropped), then the decoder on
+  // the temporary file when the program would start it. The attachments
+  // recovered into a fresh extraction folder.
+  int ThroughTheProgram(const std::string& bytes, bool mail_switch,
+                        const std::map<std::string, std::string>& files, std::string* log) {
+    const std::string extract = dir_ + "/home/parvonel/";
+    fs::remove_all(extract);
+    fs::remove(tmp_);
+    const std::string input = dir_ + "/in/mail.eml";
+    Write(input, bytes);
+    std::vector<std::string> args = {dir_ + "/prog/parvonel", "--batch", "--no-launch"};
+    if (mail_switch) args.push_back("/m");
+    args.push_back(input);
+    const Outcome run = Spawn(args, dir_,
+                              {{"HOME", dir_ + "/home"},
+                               {"XDG_CONFIG_HOME", dir_ + "/home/.config"},
+                               {"PARVONEL_EXTRACT_DIR", std::nullopt}});
+    *log += run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
+    // The decoder on what the program hands it: the temporary file, or the
+    // input itself.
+    const std::string launch = "launch: parvonel-extract ";
+    if (const std::size_t at = run.err.find(launch); at != std::string::npos) {
+      const std::size_t from = at + launch.size();
+      const std::string file = run.err.substr(from, run.err.find('\n', from) - from);
+      const Outcome decoder = Spawn({dir_ + "/prog/parvonel-extract", file}, dir_,
+                                    {{"PARVONEL_EXTRACT_DIR", extract}});
+      *log += decoder.output;
+    }
+    std::string missing;
+    const int n = Recovered(extract, files, &missing);
+    *log += "missing:" + missing + "\n";
+    return n;
+  }
+
+  // The decoder alone on the original mail.
+  int ByTheDecoderAlone(const std::string& bytes, const std::map<std::string, std::string>& files) {
+    const std::string alone = dir_ + "/alone/";
+    fs::remove_all(alone);
+    fs::create_directories(alone);
+    Write(dir_ + "/in/original.eml", bytes);
+    Spawn({dir_ + "/prog/parvonel-extract", dir_ + "/in/original.eml"}, dir_,
+          {{"PARVONEL_EXTRACT_DIR", alone}});
+    std::string missing;
+    return Recovered(alone, files, &missing);
+  }
+
+  std::string dir_, tmp_;
+};
+
+TEST_F(RealMails, EveryAttachmentComesBackAndNeverFewerThanByTheDecoderAlone) {
+  int total = 0, ours = 0, alone_total = 0;
+  for (const MailCase& c : Cases()) {
+    struct Variant {
+      const char* how;
+      std::string bytes;
+      bool mail_switch;
+    };
+    const std::vector<Variant> variants = {
+        {"CR LF, /m", c.mail, true},
+        {"LF, /m", ToLf(c.mail), true},
+        {"LF, dropped", ToLf(c.mail), false},
+    };
+    for (const Variant& v : variants) {
+      SCOPED_TRACE(c.label + " (" + v.how + ")");
+      std::string log;
+      const int got = ThroughTheProgram(v.bytes, v.mail_switch, c.files, &log);
+      const int alone = ByTheDecoderAlone(v.bytes, c.files);
+      EXPECT_EQ(got, static_cast<int>(c.files.size())) << log;
+      EXPECT_GE(got, alone) << "the program in front of the decoder lost attachments that the decoder "
+                               "alone recovers\n"
+                            << log;
+      std::printf("  %s (%s): %d of %zu, decoder alone %d\n", c.label.c_str(), v.how, got, c.files.size(),
+                  alone);
+      total += static_cast<int>(c.files.size());
+      ours += got;
+      alone_total += alone;
+    }
+  }
+  // The figures of the table, for the record.
+  std::printf("real mails: %d attachments; the program and the decoder recover %d, the decoder alone %d\n",
+              total, ours, alone_total);
+}
+
+}  // namespace
+}  // namespace parvonel
