@@ -45,6 +45,13 @@ std::string NoteText() {
   return note;
 }
 
+// The extracted file: the part's bytes, without the line end that belongs
+// to the boundary line after it.
+std::string NoteFile() {
+  const std::string note = NoteText();
+  return note.substr(0, note.size() - 2);
+}
+
 // A mail with an encoded part and a plain part that is extracted.
 std::string MailWithPlainPart() {
   std::string mail = CrLf({"MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=\"b1\"", "",
@@ -119,7 +126,7 @@ TEST(Faults, EachFaultEndsTheEventCleanly) {
     EXPECT_EQ(r.f.fs.files[kTemp], "the last run's file");
     // An extracted file is complete or absent.
     if (r.f.fs.files.count(kPart)) {
-      EXPECT_EQ(r.f.fs.files[kPart], NoteText());
+      EXPECT_EQ(r.f.fs.files[kPart], NoteFile());
     }
     if (c.path == kPart) {
       EXPECT_EQ(r.f.fs.files.count(kPart), 0u);
@@ -139,7 +146,7 @@ TEST(Faults, WithoutAFaultTheRunsComplete) {
     EXPECT_EQ(r.f.fs.open_streams, 0);
     EXPECT_EQ(r.f.fs.files.count(kPart), mail ? 1u : 0u);
     if (mail) {
-      EXPECT_EQ(r.f.fs.files[kPart], NoteText());
+      EXPECT_EQ(r.f.fs.files[kPart], NoteFile());
     }
     EXPECT_EQ(r.f.launcher.opened_folders.size(), mail ? 1u : 0u);
   }
