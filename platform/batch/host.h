@@ -24,6 +24,23 @@ class HostBackends {
   virtual TextRules& text() = 0;
 };
 
+// A host's backends held in its own record type `B` (posix::Backends,
+// win32::Backends), whose members bear the interfaces' names.
+template <class B>
+class BackendsOf : public HostBackends {
+ public:
+  explicit BackendsOf(const std::vector<std::string>& args) : b_(args) {}
+  FileSystem& fs() override { return b_.fs; }
+  Profile& profile() override { return b_.profile; }
+  Registry& registry() override { return b_.registry; }
+  Launcher& launcher() override { return b_.launcher; }
+  System& system() override { return b_.system; }
+  TextRules& text() override { return b_.text; }
+
+ private:
+  B b_;
+};
+
 // Builds them for the program's command line (`args[0]` the program as
 // started, `args[n]` argument n). Throws when the program's own path
 // cannot be told.

@@ -5,26 +5,8 @@
 
 namespace parvonel::batch {
 
-namespace {
-
-class Win32Host : public HostBackends {
- public:
-  explicit Win32Host(const std::vector<std::string>& args) : b_(args) {}
-  FileSystem& fs() override { return b_.fs; }
-  Profile& profile() override { return b_.profile; }
-  Registry& registry() override { return b_.registry; }
-  Launcher& launcher() override { return b_.launcher; }
-  System& system() override { return b_.system; }
-  TextRules& text() override { return b_.text; }
-
- private:
-  win32::Backends b_;
-};
-
-}  // namespace
-
 std::unique_ptr<HostBackends> MakeHostBackends(const std::vector<std::string>& args) {
-  return std::make_unique<Win32Host>(args);
+  return std::make_unique<BackendsOf<win32::Backends>>(args);
 }
 
 std::string HostDisplayLine(const std::string& text) {
