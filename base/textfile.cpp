@@ -52,6 +52,7 @@ void TextFile::ResetFrom(std::unique_ptr<InputStream> in, LineEnds ends) {
   at_end_ = false;
   skip_lf_ = false;
   lf_ends_ = ends == LineEnds::kCrOrLf;
+  lf_known_ = false;
 }
 
 void TextFile::Rewrite(std::unique_ptr<OutputStream> out, const std::string& path) {
@@ -66,6 +67,7 @@ bool TextFile::Fill() {
   if (pos_ < len_) return true;
   if (at_end_) return false;
   pos_ = 0;
+  lf_known_ = false;
   len_ = in_->Read(buf_.data(), buf_.size());
   if (len_ == 0) {
     at_end_ = true;
@@ -94,6 +96,17 @@ bool TextFile::Eof() {
   }
 }
 
+// The search runs once per LF, not once per line: lines that end in a CR
+// alone would otherwise rescan the rest of the buffer each time.
+std::size_t TextFile::NextLf() {
+  if (!lf_known_ || lf_at_ < pos_) {
+    const void* lf = std::memchr(buf_.data() + pos_, kLf, len_ - pos_);
+    lf_at_ = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - buf_.data()) : len_;
+    lf_known_ = true;
+  }
+  return lf_at_;
+}
+
 void TextFile::ReadLine(std::string& line) {
   line.clear();
   if (Eof()) return;
@@ -103,7 +116,8 @@ void TextFile::ReadLine(std::string& line) {
     const std::size_t avail = len_ - pos_;
     // With lone LFs as line ends, the CR is looked for only ahead of the
     // first LF: a CR LF pair is found by its CR, a lone LF by itself.
-    const char* lf = lf_ends_ ? static_cast<const char*>(std::memchr(start, kLf, avail)) : nullptr;
+    const std::size_t lf_at = lf_ends_ ? NextLf() : len_;
+    const char* lf = lf_at < len_ ? buf_.data() + lf_at : nullptr;
     const std::size_t cr_span = lf ? static_cast<std::size_t>(lf - start) : avail;
     const char* cr = static_cast<const char*>(std::memchr(start, kCr, cr_span));
     const char* end = cr ? cr : lf;

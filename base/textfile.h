@@ -67,6 +67,7 @@ class TextFile {
 
  private:
   bool Fill();
+  std::size_t NextLf();
 
   std::string path_;
   std::unique_ptr<InputStream> in_;
@@ -77,6 +78,10 @@ class TextFile {
   bool at_end_ = false;   // the stream gave 0 or a 0x1A was met
   bool skip_lf_ = false;  // the last line ended at a CR: drop an LF next
   bool lf_ends_ = false;  // LineEnds::kCrOrLf: a lone LF ends a line
+  // With lone LFs as line ends: where the buffer's next LF stands (len_
+  // when it has none), valid while lf_known_ and not behind pos_.
+  std::size_t lf_at_ = 0;
+  bool lf_known_ = false;
 };
 
 // Splits `data` into lines with the reading rules above (for texts already
