@@ -226,6 +226,13 @@ bool IsNameAttribute(const std::string& a) { return a == "name" || a == "filenam
 
 }  // namespace
 
+std::string NoLineBreaks(std::string text) {
+  for (char& c : text) {
+    if (c == '\r' || c == '\n' || c == '\0') c = '_';
+  }
+  return text;
+}
+
 std::string DecodeNameParams(const std::string& text, TextRules& rules) {
   const std::string words = DecodeWords(text, rules);
   std::string head;

@@ -15,4 +15,9 @@ namespace parvonel::mail {
 // formed, is left as it stands.
 std::string DecodeNameParams(const std::string& text, TextRules& rules);
 
+// Decoded header text as one line: a CR, LF or NUL that an encoded word
+// carried becomes "_", so that a decoded name can never end the header
+// line it is written into, or add a line of its own to the decoder's input.
+std::string NoLineBreaks(std::string text);
+
 }  // namespace parvonel::mail

@@ -118,11 +118,11 @@ void MailConverter::PassOverToBoundary() {
 // that follow it joined on; `i` is left at the last entry taken.
 std::string MailConverter::HeaderText(std::size_t& i, bool decode) {
   std::string text = part_headers_[i];
-  if (decode) text = DecodeEncodedWord(text, kEncodedWordPrefix);
+  if (decode) text = NoLineBreaks(DecodeEncodedWord(text, kEncodedWordPrefix));
   while (i + 1 < part_headers_.size() && IsContinuation(part_headers_[i + 1])) {
     ++i;
     std::string more = part_headers_[i];
-    if (decode) more = DecodeEncodedWord(more, kEncodedWordPrefix);
+    if (decode) more = NoLineBreaks(DecodeEncodedWord(more, kEncodedWordPrefix));
     // Each removal keeps at most the window of what is left.
     while (!more.empty() && IsBlank(more[0])) {
       more = Copy(more, 2, kValueWindow);
@@ -132,7 +132,7 @@ std::string MailConverter::HeaderText(std::size_t& i, bool decode) {
   if (text.find('\x1B') != std::string::npos) {
     // The Japanese routines give Shift_JIS; from here on the text is in the
     // system's code page.
-    text = app_.pf.text.FromShiftJis(DecodeJisText(text));
+    text = NoLineBreaks(app_.pf.text.FromShiftJis(DecodeJisText(text)));
   }
   // Names in other charsets and in RFC 2231 form, and bare name values.
   return DecodeNameParams(text, app_.pf.text);

@@ -192,6 +192,11 @@ TEST(MailJapanese, EncodedPartHeaders) {
       {"second byte 0x5C kept whole", true,
        {"Content-Type: text/x; name=\"=?iso-2022-jp?b?GyRCJT0bKEI=?=.txt\"", "Content-Disposition: inline"},
        {"Content-Type: text/x; name=\"ソ.txt\"", "Content-Disposition: inline; filename=\"ソ.txt\""}},
+      {"CR, LF and NUL carried by an encoded word never break the line written", true,
+       {"Content-Type: application/zip; name=\"=?iso-2022-jp?b?YQ1i?=\"",
+        "Content-Disposition: attachment; filename=\"=?iso-2022-jp?b?YQpi?=.zip\""},
+       {"Content-Type: application/zip; name=\"a_b\"",
+        "Content-Disposition: attachment; filename=\"a_b.zip\""}},
   };
   for (const auto& c : cases) {
     Mail m;
