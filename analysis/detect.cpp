@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/text.h"
+#include "base/textfile.h"
 
 namespace parvonel {
 
@@ -18,13 +19,12 @@ constexpr std::string_view kBinHexHeader = "(this file must be converted with bi
 void ScanForHeaderLines(App& app) {
   RunState& rs = app.rs;
   rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile, app.pf.text.TextLineEnds());
-  std::string line;
   std::string head;
   int non_empty = 0;
   while (!rs.InFile.Eof() && rs.EncodingCode == code::kUndetermined) {
-    rs.InFile.ReadLine(line);
-    if (!line.empty()) ++non_empty;
-    head.assign(line, 0, kLongestPrefix);
+    // Only the head of a line is compared: the rest is read past unheld.
+    rs.InFile.ReadLine(head, kLongestPrefix);
+    if (!head.empty()) ++non_empty;
     LowerAnsiInPlace(head);
     if (StartsWith(head, "mime-version: ") || StartsWith(head, "content-type: ")) {
       rs.EncodingCode = code::kMail;
@@ -46,17 +46,15 @@ bool InBase64Alphabet(unsigned char b) {
          b == '/';
 }
 
-// Second pass: the characters of the preview lines in the memo.
-std::int32_t JudgePreview(Window& w) {
+// Second pass: the characters of the preview lines.
+std::int32_t JudgePreview(const std::vector<std::string>& preview) {
   std::size_t reference = 0;
   bool uu_shape = true;
   bool outside_base64 = false;
   bool outside_printable = false;
   bool has_equals = false;
 
-  const int count = w.MemoLineCount();
-  for (int n = 0; n < count; ++n) {
-    const std::string line = w.MemoLine(n);
+  for (const std::string& line : preview) {
     const std::size_t len = line.size();
     if (len == 0) continue;
     if (reference == 0) reference = len;
@@ -85,14 +83,14 @@ std::int32_t JudgePreview(Window& w) {
 
 }  // namespace
 
-void DetermineEncoding(App& app) {
+void DetermineEncoding(App& app, const std::vector<std::string>& preview) {
   RunState& rs = app.rs;
   Window& w = app.pf.window;
 
   ScanForHeaderLines(app);
   if (rs.DebugMode == debug::kSteps) w.ShowMessage("DetermineEncoding 1: " + IntToStr(rs.EncodingCode));
 
-  if (rs.EncodingCode == code::kUndetermined) rs.EncodingCode = JudgePreview(w);
+  if (rs.EncodingCode == code::kUndetermined) rs.EncodingCode = JudgePreview(preview);
 
   if (rs.DebugMode == debug::kSteps) w.ShowMessage("DetermineEncoding 2: " + IntToStr(rs.EncodingCode));
 }

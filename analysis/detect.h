@@ -1,12 +1,16 @@
 // Encoding detection of a text input.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "state/app.h"
 
 namespace parvonel {
 
 // Leaves 1, 2, 3, 4, 6, 7 or 8 in EncodingCode, judging InFile (open on
-// TargetFile) and the preview lines in the memo.
-void DetermineEncoding(App& app);
+// TargetFile) and `preview`, the lines the dispatch put into the memo as
+// they were read (the memo shows a long line cut).
+void DetermineEncoding(App& app, const std::vector<std::string>& preview);
 
 }  // namespace parvonel

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "base/textfile.h"
 
 namespace parvonel {
 
@@ -111,22 +112,31 @@ void ShowRawLines(App& app) {
   Window& w = app.pf.window;
   std::string line;
   int added = 0;
+  std::uint64_t read = 0;
   std::array<char, 64 * 1024> buf;
-  while (added < kPreviewLines) {
+  // A line is held only as far as the memo shows it, and reading stops
+  // after a bounded number of bytes: a file of one huge line shows
+  // nothing, as it would at its end, without being read whole.
+  while (added < kPreviewLines && read < kLongestHeldLine) {
     const std::size_t n = in->Read(buf.data(), buf.size());
     if (n == 0) break;
+    read += n;
     std::size_t start = 0;
+    auto keep = [&](std::size_t end) {
+      const std::size_t room = kLongestShownLine - std::min(kLongestShownLine, line.size());
+      line.append(buf.data() + start, std::min(room, end - start));
+    };
     for (std::size_t k = 0; k < n && added < kPreviewLines; ++k) {
       // Every byte below 32 ends a line, CR, LF, TAB and ESC included.
       if (static_cast<unsigned char>(buf[k]) < 32) {
-        line.append(buf.data() + start, k - start);
+        keep(k);
         w.MemoAppend(line);
         line.clear();
         ++added;
         start = k + 1;
       }
     }
-    if (added < kPreviewLines) line.append(buf.data() + start, n - start);
+    if (added < kPreviewLines) keep(n);
   }
   // Text after the last byte below 32 is not shown.
 }

@@ -1,10 +1,12 @@
 #include "app/dispatch.h"
 
 #include <string>
+#include <vector>
 
 #include "analysis/detect.h"
 #include "analysis/scan.h"
 #include "base/text.h"
+#include "base/textfile.h"
 #include "decoders/choice.h"
 #include "decoders/discovery.h"
 #include "envelope/decode_as.h"
@@ -15,17 +17,21 @@ namespace {
 
 constexpr int kPreviewLines = 15;
 
-// The first lines of InFile into the memo, one memo line per input line.
-// Detection reads them back from there as its sample.
-void PreviewLines(App& app) {
+// The first lines of InFile into the memo, one memo line per input line,
+// and returned for detection to judge. The memo gets each line as far as
+// it is shown; detection needs the whole line, held up to the longest
+// line kept.
+std::vector<std::string> PreviewLines(App& app) {
   RunState& rs = app.rs;
   Window& w = app.pf.window;
-  std::string line;
+  std::vector<std::string> preview;
   for (int read = 0; read < kPreviewLines && !rs.InFile.Eof(); ++read) {
-    rs.InFile.ReadLine(line);
-    w.MemoAppend(line);
+    preview.emplace_back();
+    rs.InFile.ReadLine(preview.back(), kLongestHeldLine);
+    w.MemoAppend(std::string(ShownPart(preview.back())));
   }
   w.MemoClearModified();
+  return preview;
 }
 
 // A dropped or named program is registered instead of processed: a path
@@ -65,7 +71,7 @@ void ProcessFile(App& app) {
 
   if (rs.MailMode) {
     rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile, app.pf.text.TextLineEnds());
-    PreviewLines(app);
+    (void)PreviewLines(app);
     rs.InFile.Close();
     DecodeAs(app, code::kMail);
   } else {
@@ -75,9 +81,9 @@ void ProcessFile(App& app) {
       DecodeAs(app, code::kUnixMacText);
     } else {
       rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile, app.pf.text.TextLineEnds());
-      PreviewLines(app);
+      const std::vector<std::string> preview = PreviewLines(app);
       // Detection rewinds InFile itself and needs it open.
-      DetermineEncoding(app);
+      DetermineEncoding(app, preview);
       rs.InFile.Close();
       DecodeAs(app, rs.EncodingCode);
     }

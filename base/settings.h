@@ -10,6 +10,11 @@
 
 namespace parvonel {
 
+// The largest settings file read: the same limit as the registry file's.
+// Settings are a few short lines; past this the file is refused with an
+// error rather than read at start-up.
+inline constexpr std::uint64_t kMaxSettingsFile = 16u << 20;
+
 // The value of `key` in `section` of a profile file's content: names
 // matched regardless of case, blanks around the value removed, one pair of
 // single or double quotes around the whole value removed, at most 2047

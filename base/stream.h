@@ -16,8 +16,9 @@ class InputStream {
 };
 
 // A file opened for writing, created empty. Write() takes all bytes or
-// throws; Close() flushes and throws when that fails. Destroying an output
-// stream without Close() closes it quietly.
+// throws; Close() flushes, completes the file and throws when that fails.
+// Destroying an output stream without Close() abandons the file: a file
+// system that writes new files under a temporary name removes it.
 class OutputStream {
  public:
   virtual ~OutputStream() = default;

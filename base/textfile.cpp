@@ -1,5 +1,6 @@
 #include "base/textfile.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace parvonel {
@@ -107,36 +108,55 @@ std::size_t TextFile::NextLf() {
   return lf_at_;
 }
 
-void TextFile::ReadLine(std::string& line) {
-  line.clear();
-  if (Eof()) return;
+// Appends the current line's bytes to `out` up to its end, reading at most
+// `take` of them and keeping `out` at most `keep` long. True when the line
+// ended (a CR, a 0x1A or the end of the file); false when `take` ran out.
+bool TextFile::Take(std::string& out, std::size_t keep, std::size_t take) {
   for (;;) {
-    if (!Fill()) return;
+    if (!Fill()) return true;
     const char* start = buf_.data() + pos_;
-    const std::size_t avail = len_ - pos_;
+    const std::size_t avail = std::min(len_ - pos_, take);
     // With lone LFs as line ends, the CR is looked for only ahead of the
     // first LF: a CR LF pair is found by its CR, a lone LF by itself.
     const std::size_t lf_at = lf_ends_ ? NextLf() : len_;
-    const char* lf = lf_at < len_ ? buf_.data() + lf_at : nullptr;
+    // An LF past what may be taken now is found again on the next piece.
+    const char* lf = lf_at - pos_ < avail ? buf_.data() + lf_at : nullptr;
     const std::size_t cr_span = lf ? static_cast<std::size_t>(lf - start) : avail;
     const char* cr = static_cast<const char*>(std::memchr(start, kCr, cr_span));
     const char* end = cr ? cr : lf;
     const std::size_t seg = end ? static_cast<std::size_t>(end - start) : avail;
     const char* eof = static_cast<const char*>(std::memchr(start, kEndOfFile, seg));
+    const std::size_t room = keep - std::min(keep, out.size());
     if (eof) {
-      line.append(start, static_cast<std::size_t>(eof - start));
+      out.append(start, std::min(room, static_cast<std::size_t>(eof - start)));
       at_end_ = true;
       pos_ = len_;
-      return;
+      return true;
     }
-    line.append(start, seg);
+    out.append(start, std::min(room, seg));
     pos_ += seg;
+    take -= seg;
     if (end) {
       ++pos_;  // the CR or the lone LF
       skip_lf_ = end == cr;
-      return;
+      return true;
     }
+    if (take == 0) return false;
   }
+}
+
+void TextFile::ReadLine(std::string& line) { ReadLine(line, std::string::npos); }
+
+void TextFile::ReadLine(std::string& line, std::size_t longest) {
+  line.clear();
+  if (Eof()) return;
+  Take(line, longest, std::string::npos);
+}
+
+bool TextFile::ReadPiece(std::string& piece, std::size_t longest) {
+  piece.clear();
+  if (Eof()) return true;
+  return Take(piece, longest, longest);
 }
 
 void TextFile::WriteLine(std::string_view line) {
@@ -183,13 +203,13 @@ void TextFile::Close() {
 }
 
 void TextFile::Abandon() noexcept {
-  try {
-    Close();
-  } catch (...) {
-  }
   in_.reset();
   out_.reset();
   buf_.clear();
+}
+
+std::string_view ShownPart(std::string_view line) {
+  return line.substr(0, kLongestShownLine);
 }
 
 std::vector<std::string> SplitTextLines(std::string_view data, LineEnds ends) {

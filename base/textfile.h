@@ -51,6 +51,14 @@ class TextFile {
   // Reads the next line into `line` (replacing its content). At the end of
   // the file `line` becomes empty.
   void ReadLine(std::string& line);
+  // The same, keeping at most `longest` bytes of the line: the rest is read
+  // past without being held, so memory stays bounded whatever the input.
+  void ReadLine(std::string& line, std::size_t longest);
+  // Reads the next piece of a line into `piece`: at most `longest` bytes.
+  // True when the piece ends its line (at a line end or the end of the
+  // file); false when more of the same line follows, which the next call
+  // returns. For copying lines of any length in bounded memory.
+  bool ReadPiece(std::string& piece, std::size_t longest);
 
   // Writing: `line` followed by CR LF.
   void WriteLine(std::string_view line);
@@ -61,13 +69,15 @@ class TextFile {
   // Flushes and closes; throws when the final write fails. Closing a
   // closed file does nothing.
   void Close();
-  // Closes after an error has ended the event: tries to write what is
-  // buffered, swallows any failure.
+  // Closes after an error has ended the event. A file being written is
+  // abandoned, not completed: what is buffered is dropped and the stream
+  // is destroyed without Close(), so no partial file takes its name.
   void Abandon() noexcept;
 
  private:
   bool Fill();
   std::size_t NextLf();
+  bool Take(std::string& out, std::size_t keep, std::size_t take);
 
   std::string path_;
   std::unique_ptr<InputStream> in_;
@@ -83,6 +93,17 @@ class TextFile {
   std::size_t lf_at_ = 0;
   bool lf_known_ = false;
 };
+
+// The longest line a step holds whole (the preview, a header line): a
+// longer one is held cut to this many bytes.
+inline constexpr std::size_t kLongestHeldLine = 16u << 20;
+// The longest line the memo and the transcript are given: enough for the
+// window's display of 16,384 characters in any encoding, and it keeps a
+// preview of megabyte lines from costing megabytes per line.
+inline constexpr std::size_t kLongestShownLine = 64u << 10;
+
+// `line` cut to kLongestShownLine bytes.
+std::string_view ShownPart(std::string_view line);
 
 // Splits `data` into lines with the reading rules above (for texts already
 // in memory, such as a loaded file or a test fixture).

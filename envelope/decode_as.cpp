@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/text.h"
+#include "base/textfile.h"
 #include "base/texts.h"
 #include "mail/convert.h"
 
@@ -37,6 +38,25 @@ bool GoesToBinHexDecoder(std::int32_t code) {
   return code == code::kBinHexBody || code == code::kBinHex || code == code::kMailBinHex;
 }
 
+// Every non-empty line of `in` into `out`, in pieces: a body saved as one
+// line of gigabytes costs one piece of memory.
+void CopyNonEmptyLines(TextFile& in, TextFile& out) {
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::string piece;
+  while (!in.Eof()) {
+    bool started = false;
+    for (bool ended = false; !ended;) {
+      ended = in.ReadPiece(piece, kPiece);
+      if (ended) {
+        if (started || !piece.empty()) out.WriteLine(piece);
+      } else {
+        out.WriteText(piece);
+        started = true;
+      }
+    }
+  }
+}
+
 // The envelope of a bare body (codes 1 to 4) around the input's non-empty
 // lines, or the rewritten mail (code 6), into the temporary file.
 void WriteTemporaryFile(App& app, const std::string& file_name) {
@@ -63,13 +83,7 @@ void WriteTemporaryFile(App& app, const std::string& file_name) {
   }
 
   rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile, app.pf.text.TextLineEnds());
-  if (IsBareBody(c)) {
-    std::string line;
-    while (!rs.InFile.Eof()) {
-      rs.InFile.ReadLine(line);
-      if (!line.empty()) tmp.WriteLine(line);
-    }
-  }
+  if (IsBareBody(c)) CopyNonEmptyLines(rs.InFile, tmp);
 
   if (c == code::kUuBody) {
     tmp.WriteLine("end");
@@ -87,14 +101,14 @@ void WriteTemporaryFile(App& app, const std::string& file_name) {
     rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile, app.pf.text.TextLineEnds());
     rs.HeaderDone = false;
     ConvertMail(app);
-    if (rs.OpenFolder) app.pf.launcher.OpenFolder(rs.ExtractDir);
   }
 
-  // Both files are closed before anything is started: the decoder reads a
-  // complete temporary file, and a failing final write ends the event
-  // before any launch.
+  // Both files are closed before anything is started or opened: the
+  // decoder reads a complete temporary file, and a failing final write
+  // ends the event before any launch.
   rs.InFile.Close();
   tmp.Close();
+  if (c == code::kMail && rs.OpenFolder) app.pf.launcher.OpenFolder(rs.ExtractDir);
 }
 
 // The temporary file, line by line, into the memo (debug listing).
@@ -105,7 +119,7 @@ void ListTemporaryFile(App& app) {
   listing.Reset(app.pf.fs.OpenRead(app.TempPath()), app.TempPath(), app.pf.text.TextLineEnds());
   std::string line;
   while (!listing.Eof()) {
-    listing.ReadLine(line);
+    listing.ReadLine(line, kLongestShownLine);
     w.MemoAppend(line);
   }
   listing.Close();

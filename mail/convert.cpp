@@ -22,7 +22,29 @@ bool FirstOccurrenceAt(std::string_view needle, std::string_view hay, std::size_
   return true;
 }
 
-void MailConverter::ReadLine(std::string& line) { rs_.InFile.ReadLine(line); }
+// A line the conversion holds (a header line, the start of a body line) is
+// held up to the longest line kept; the rest of a longer body line is
+// copied through in pieces by the body's own reading.
+void MailConverter::ReadLine(std::string& line) { rs_.InFile.ReadLine(line, kLongestHeldLine); }
+
+bool MailConverter::ReadBodyLine() { return rs_.InFile.ReadPiece(cur_line_, kLongestHeldLine); }
+
+void MailConverter::CopyRestOfLine(TextFile* out) {
+  for (bool ended = false; !ended;) {
+    ended = rs_.InFile.ReadPiece(piece_, kPiece);
+    if (out) out->WriteText(piece_);
+  }
+}
+
+void MailConverter::WriteBodyLine(bool whole) {
+  if (whole) {
+    Write(cur_line_);
+    return;
+  }
+  rs_.TmpFile.WriteText(cur_line_);
+  CopyRestOfLine(&rs_.TmpFile);
+  Write("");
+}
 void MailConverter::Write(std::string_view line) { rs_.TmpFile.WriteLine(line); }
 
 bool MailConverter::IsBoundaryLine(std::string_view line) const {
@@ -295,10 +317,7 @@ void MailConverter::SinglePlainPart() {
 void MailConverter::CopyThrough() {
   rs_.CanLaunch = true;
   Write(cur_line_);
-  while (!rs_.InFile.Eof()) {
-    ReadLine(cur_line_);
-    Write(cur_line_);
-  }
+  while (!rs_.InFile.Eof()) WriteBodyLine(ReadBodyLine());
 }
 
 // The end of the head: the empty line after the head, an empty preamble,

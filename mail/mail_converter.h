@@ -25,6 +25,8 @@ inline constexpr std::size_t kMaxDepth = 16;
 // An unnamed part without an encoding is held back up to this many bytes,
 // to look for a uuencode or BinHex block in it; a longer one is passed over.
 inline constexpr std::size_t kHoldBack = 1024 * 1024;
+// The pieces in which the rest of a long body line is copied.
+inline constexpr std::size_t kPiece = 64 * 1024;
 // Content header lines read ahead of a Content-Type line are kept up to
 // this many bytes; beyond it they are dropped, as a broken header.
 inline constexpr std::size_t kMaxHeldHeader = 1024 * 1024;
@@ -89,6 +91,13 @@ class MailConverter {
   bool IsClosingLine(std::string_view line) const;
   Edge ClassifyLine(std::string_view line, std::size_t& level) const;
   void ReadLine(std::string& line);
+  // A body line into cur_line_, held up to the longest line kept; false
+  // when more of it follows, which CopyRestOfLine copies into `out` (or
+  // passes over, for nullptr) in pieces. WriteBodyLine writes cur_line_
+  // and its rest to the temporary file as one line.
+  bool ReadBodyLine();
+  void CopyRestOfLine(TextFile* out);
+  void WriteBodyLine(bool whole);
   void Write(std::string_view line);
 
   App& app_;
@@ -105,6 +114,7 @@ class MailConverter {
   std::string part_name_;              // PartName, with its closing quote
   std::string extract_name_;           // ExtractName
   std::string low_;                    // scratch: a line lower-cased
+  std::string piece_;                  // scratch: a piece of a long line
 
   // The header lines that belong to the part in hand but were read before
   // its Content-Type line: content headers ahead of it (with their folded

@@ -243,22 +243,30 @@ void MailConverter::EncodedPartHeader() {
 void MailConverter::Body(PartKind kind) {
   const bool encoded = kind == PartKind::kEncoded;
   while (!rs_.InFile.Eof()) {
-    ReadLine(cur_line_);
+    // A line longer than the longest line held is judged by its start and
+    // its rest copied through in pieces: a boundary line is short.
+    const bool whole = ReadBodyLine();
     std::size_t level = 0;
     if (const Edge edge = ClassifyLine(cur_line_, level); edge != Edge::kNone) {
+      if (!whole) CopyRestOfLine(nullptr);
       CloseExtractFile(false);
       EndOfBody(edge, level, kind);
       return;
     }
     if (encoded) {
-      Write(cur_line_);
+      WriteBodyLine(whole);
     } else if (rs_.PartFile.IsOpen()) {
       // Each line's end is written ahead of the next line.
       if (part_file_started_) rs_.PartFile.WriteLine("");
       rs_.PartFile.WriteText(cur_line_);
+      if (!whole) CopyRestOfLine(&rs_.PartFile);
       part_file_started_ = true;
-    } else if (holding_) {
+    } else if (holding_ && whole) {
       HoldBack(cur_line_);
+    } else {
+      // Past the hold-back limit at once: the part is passed over.
+      if (holding_) DropHeldPart();
+      if (!whole) CopyRestOfLine(nullptr);
     }
     if (HasBinHexMarker(cur_line_)) mail_state_ = code::kMailBinHex;
   }

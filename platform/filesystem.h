@@ -21,7 +21,13 @@ class FileSystem {
   virtual std::optional<std::uint64_t> LookUpPlainFile(const std::string& path) = 0;
   // Opens a file for reading; throws PlatformError with the system's reason.
   virtual std::unique_ptr<InputStream> OpenRead(const std::string& path) = 0;
-  // Creates (or empties) a file for writing; throws PlatformError.
+  // Creates a file for writing, replacing a plain file of that name.
+  // The bytes written appear under `path` only when the stream's Close()
+  // succeeds; a stream destroyed before that leaves whatever stood there
+  // untouched and no partial file under `path`. Nothing is ever written
+  // through a symbolic link (or a reparse point): one standing at `path` is
+  // refused with a clear error, as are a folder, a device and a pipe.
+  // Throws PlatformError.
   virtual std::unique_ptr<OutputStream> Create(const std::string& path) = 0;
   // True when something, file or folder, exists at `path`.
   virtual bool Exists(const std::string& path) = 0;

@@ -16,6 +16,7 @@ packages=(
   desktop-file-utils shared-mime-info libglib2.0-bin procps
   x11-utils imagemagick
   python3 zip
+  clang libclang-rt-14-dev util-linux
 )
 windows=0
 if [ "${1:-}" = "--windows" ]; then

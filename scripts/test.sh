@@ -3,8 +3,10 @@
 # ARCHITECTURE.md, builds everything (the window included) and runs the
 # whole test suite; then builds everything but the window again with
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs all of its tests
-# (unit, backend, end-to-end); last, builds the Windows version with
-# MinGW-w64 and runs its tests under Wine.
+# (unit, backend, end-to-end); then runs each libFuzzer target of fuzz/
+# for a bounded time from its seed corpus (scripts/fuzz.sh;
+# PARVONEL_FUZZ_SECONDS per target, 30 by default); last, builds the
+# Windows version with MinGW-w64 and runs its tests under Wine.
 # Exits non-zero on any failure.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -25,6 +27,9 @@ cmake --build build-asan -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-asan && ctest --output-on-failure -j"$jobs")
+
+# The fuzzers: a clang build of their own, then each target in turn.
+bash scripts/fuzz.sh -t "${PARVONEL_FUZZ_SECONDS:-30}"
 
 # The Windows build and its tests under Wine (scripts/build-windows.sh).
 bash scripts/build-windows.sh --test

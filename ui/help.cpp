@@ -1,5 +1,6 @@
 #include "ui/help.h"
 
+#include "base/settings.h"
 #include "base/texts.h"
 
 namespace parvonel {
@@ -30,9 +31,14 @@ void MemoLoadFile(App& app, const std::string& path) {
   std::string text;
   std::vector<char> buf(64 * 1024);
   bool after_cr = false;
+  std::uint64_t total = 0;
   for (;;) {
     const std::size_t n = in->Read(buf.data(), buf.size());
     if (n == 0) break;
+    // The help text and the settings file are small; a huge file would
+    // cost its size in memory several times over in the memo.
+    total += n;
+    if (total > kMaxSettingsFile) throw PlatformError("File " + path + " is too large to show");
     for (std::size_t i = 0; i < n; ++i) {
       const char c = buf[i];
       if (c == '\n') {

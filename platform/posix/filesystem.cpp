@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "base/error.h"
@@ -46,11 +47,19 @@ class FdInput : public InputStream {
   std::string path_;
 };
 
+// A new file written under a temporary name in the folder of its final
+// path and renamed into place by Close(): until then nothing stands under
+// the final name, and a stream destroyed without Close() (an error ended
+// the event) takes its temporary file with it, so a failed write never
+// leaves a partial file where the user expects the whole one.
 class FdOutput : public OutputStream {
  public:
-  FdOutput(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  FdOutput(int fd, std::string temp, std::string path)
+      : fd_(fd), temp_(std::move(temp)), path_(std::move(path)) {}
   ~FdOutput() override {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ < 0) return;
+    ::close(fd_);
+    if (!temp_.empty()) ::unlink(temp_.c_str());
   }
 
   void Write(const char* data, std::size_t n) override {
@@ -70,13 +79,96 @@ class FdOutput : public OutputStream {
     if (fd_ < 0) return;
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) Fail("Cannot write file", path_, errno);
+    const bool closed = ::close(fd) == 0 || errno == EINTR;
+    const int err = errno;
+    if (temp_.empty()) {
+      if (!closed) Fail("Cannot write file", path_, err);
+      return;
+    }
+    const std::string temp = std::move(temp_);
+    temp_.clear();
+    if (!closed) {
+      ::unlink(temp.c_str());
+      Fail("Cannot write file", path_, err);
+    }
+    // rename() replaces whatever stands under the final name, a symbolic
+    // link included, and never follows it.
+    if (::rename(temp.c_str(), path_.c_str()) != 0) {
+      const int rename_err = errno;
+      ::unlink(temp.c_str());
+      Fail("Cannot write file", path_, rename_err);
+    }
   }
 
  private:
   int fd_;
+  std::string temp_;  // empty when the file is written in place
   std::string path_;
 };
+
+int OpenNoFollow(const std::string& path, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// What stands under the path a new file is to take: nothing, or a plain
+// file the user may write (its permission bits go to the new file).
+// Anything else is refused: a symbolic link is never written through, and
+// a folder, a device or a pipe is never replaced.
+struct Existing {
+  bool present = false;
+  mode_t mode = 0;
+};
+
+Existing CheckReplaceable(const std::string& path) {
+  Existing e;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return e;
+    Fail("Cannot create file", path, errno);
+  }
+  if (S_ISLNK(st.st_mode)) {
+    throw PlatformError("Cannot create file " + PrintablePath(path) +
+                        ": a symbolic link stands in its place");
+  }
+  if (S_ISDIR(st.st_mode)) Fail("Cannot create file", path, EISDIR);
+  if (!S_ISREG(st.st_mode)) {
+    throw PlatformError("Cannot create file " + PrintablePath(path) + ": not a plain file");
+  }
+  // A file the user may not write stays as it is, as it would with a
+  // write in place.
+  const int fd = OpenNoFollow(path, O_WRONLY | O_NONBLOCK, 0);
+  if (fd < 0) Fail("Cannot create file", path, errno);
+  ::close(fd);
+  e.present = true;
+  e.mode = st.st_mode & 07777;
+  return e;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return std::string();
+  return path.substr(0, slash + 1);
+}
+
+// A temporary file beside `path`, created new (O_EXCL): it can be no link
+// and no file that someone else holds. Returns -1 with errno set.
+int CreateTemporary(const std::string& path, std::string* temp) {
+  static unsigned counter = 0;
+  const std::string folder = FolderOf(path);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[64];
+    std::snprintf(name, sizeof name, ".parvonel-%ld-%u.part", static_cast<long>(::getpid()),
+                  ++counter);
+    *temp = folder + name;
+    const int fd = OpenNoFollow(*temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
 
 }  // namespace
 
@@ -134,12 +226,24 @@ std::unique_ptr<InputStream> PosixFileSystem::OpenRead(const std::string& path) 
 
 std::unique_ptr<OutputStream> PosixFileSystem::Create(const std::string& path) {
   if (HasNul(path)) FailNul("Cannot create file", path);
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) Fail("Cannot create file", path, errno);
-  return std::make_unique<FdOutput>(fd, path);
+  if (path.empty() || path.back() == '/') Fail("Cannot create file", path, EISDIR);
+  const Existing existing = CheckReplaceable(path);
+  std::string temp;
+  int fd = CreateTemporary(path, &temp);
+  if (fd < 0) {
+    const int err = errno;
+    // A folder the user may not add to but whose file he may write (a
+    // program installed by the administrator with a writable companion
+    // file): that file is written in place, still never through a link.
+    if (!existing.present || (err != EACCES && err != EPERM && err != EROFS)) {
+      Fail("Cannot create file", path, err);
+    }
+    fd = OpenNoFollow(path, O_WRONLY | O_TRUNC, 0666);
+    if (fd < 0) Fail("Cannot create file", path, errno);
+    return std::make_unique<FdOutput>(fd, std::string(), path);
+  }
+  if (existing.present) (void)::fchmod(fd, existing.mode);
+  return std::make_unique<FdOutput>(fd, temp, path);
 }
 
 bool PosixFileSystem::Exists(const std::string& path) {

@@ -18,7 +18,7 @@ namespace {
 
 // The whole file, or nothing when it cannot be opened or read. `missing`
 // tells a file that does not exist from one that cannot be read; `why`
-// says what went wrong.
+// says what went wrong. A file over the size limit throws.
 std::optional<std::string> Slurp(const std::string& path, bool* missing, std::string* why) {
   *missing = false;
   if (path.find('\0') != std::string::npos) {
@@ -42,6 +42,12 @@ std::optional<std::string> Slurp(const std::string& path, bool* missing, std::st
     ::close(fd);
     return std::nullopt;
   }
+  // Settings are a few short lines; a huge file would cost its size in
+  // memory and seconds at every start.
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxSettingsFile) {
+    ::close(fd);
+    throw PlatformError("Settings file " + path + " is too large");
+  }
   std::string data;
   char buf[65536];
   for (;;) {
@@ -54,6 +60,10 @@ std::optional<std::string> Slurp(const std::string& path, bool* missing, std::st
     }
     if (got == 0) break;
     data.append(buf, static_cast<std::size_t>(got));
+    if (data.size() > kMaxSettingsFile) {
+      ::close(fd);
+      throw PlatformError("Settings file " + path + " is too large");
+    }
   }
   ::close(fd);
   return data;
@@ -93,20 +103,19 @@ void PosixProfile::WriteString(const std::string& path, const std::string& secti
   if (!content && !missing) fail(why);
   const std::string out = ProfileSetValue(content ? *content : std::string(), section, key, value);
 
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) fail(std::strerror(errno));
-  std::size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t put = ::write(fd, out.data() + done, out.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      fail(std::strerror(err));
-    }
-    done += static_cast<std::size_t>(put);
+  // Written as every file of the program is: complete or not at all, and
+  // never through a symbolic link. The reason comes from the file system.
+  try {
+    PosixFileSystem fs;
+    std::unique_ptr<OutputStream> file = fs.Create(path);
+    file->Write(out.data(), out.size());
+    file->Close();
+  } catch (const PlatformError& e) {
+    const std::string text = e.what();
+    const std::string named = PrintablePath(path) + ": ";
+    const std::size_t at = text.find(named);
+    fail(at == std::string::npos ? text : text.substr(at + named.size()));
   }
-  if (::close(fd) != 0 && errno != EINTR) fail(std::strerror(errno));
 }
 
 }  // namespace parvonel::posix

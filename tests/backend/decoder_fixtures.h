@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +40,7 @@ struct Outcome {
   std::string out;     // standard output
   std::string err;     // standard error
   std::string output;  // both, standard output first
+  long max_rss_kb = 0;  // the peak memory of the program and what it waited for
 };
 
 // Runs a program from an argument vector, stdin from /dev/null, in `cwd`,
@@ -84,7 +86,9 @@ inline Outcome Spawn(const std::vector<std::string>& args, const std::string& cw
     run.output = run.err = "cannot start " + args[0];
   } else {
     int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
+    struct rusage usage {};
+    wait4(pid, &wstatus, 0, &usage);
+    run.max_rss_kb = usage.ru_maxrss;
     if (WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
     run.out = ReadAll(out_path);
     run.err = ReadAll(err_path);

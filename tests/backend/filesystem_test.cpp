@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/error.h"
 #include "platform/posix/filesystem.h"
@@ -118,13 +124,116 @@ TEST(PosixFileSystem, ErrorsNameThePathAndTheReason) {
             "Cannot open file " + locked + ": Permission denied");
 }
 
-TEST(PosixFileSystem, WriteFailureIsReported) {
+// Everything in `dir` but the names given.
+std::vector<std::string> Listing(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A write that fails half-way (here: past a file size limit, in a child so
+// the limit stays there) leaves neither a partial file under the name nor
+// its temporary file, and an older file of that name untouched.
+TEST(PosixFileSystem, FailedWriteLeavesNoPartialFile) {
+  TempDir dir;
+  const std::string old_file = dir.Write("old.txt", "old content");
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim{1 << 16, 1 << 16};
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    posix::PosixFileSystem fs;
+    const std::string big(1 << 17, 'x');
+    int failures = 0;
+    for (const std::string& path : {dir / "new.bin", old_file}) {
+      auto out = fs.Create(path);
+      const std::string error = ErrorOf([&] { out->Write(big.data(), big.size()); });
+      if (error == "Cannot write file " + path + ": File too large") ++failures;
+    }
+    ::_exit(failures == 2 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(Listing(dir), std::vector<std::string>{"old.txt"});
+  EXPECT_EQ(TempDir::Read(old_file), "old content");
+
+  // Abandoned without Close(): the same.
   posix::PosixFileSystem fs;
-  if (!fs.Exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  auto out = fs.Create("/dev/full");
-  const std::string big(1 << 16, 'x');
-  EXPECT_EQ(ErrorOf([&] { out->Write(big.data(), big.size()); }),
-            "Cannot write file /dev/full: No space left on device");
+  {
+    auto out = fs.Create(old_file);
+    out->Write("new", 3);
+    EXPECT_EQ(TempDir::Read(old_file), "old content");
+  }
+  EXPECT_EQ(Listing(dir), std::vector<std::string>{"old.txt"});
+  EXPECT_EQ(TempDir::Read(old_file), "old content");
+}
+
+// A symbolic link left in the folder (by an archive unpacked there, say)
+// is never written through, wherever it points; the file it points at
+// stays as it was, and so does the link.
+TEST(PosixFileSystem, CreateNeverWritesThroughALink) {
+  TempDir dir;
+  TempDir elsewhere;
+  posix::PosixFileSystem fs;
+  const std::string target = elsewhere.Write("victim", "keep me");
+  ASSERT_EQ(::symlink(target.c_str(), (dir / "x").c_str()), 0);
+  ASSERT_EQ(::symlink((elsewhere / "new").c_str(), (dir / "dangling").c_str()), 0);
+  for (const std::string name : {"x", "dangling"}) {
+    EXPECT_EQ(ErrorOf([&] { fs.Create(dir / name); }),
+              "Cannot create file " + (dir / name) + ": a symbolic link stands in its place");
+  }
+  EXPECT_EQ(TempDir::Read(target), "keep me");
+  EXPECT_FALSE(fs.Exists(elsewhere / "new"));
+  struct stat st;
+  ASSERT_EQ(::lstat((dir / "x").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(Listing(dir), (std::vector<std::string>{"dangling", "x"}));
+  // A pipe or device is refused rather than replaced.
+  EXPECT_EQ(ErrorOf([&] { fs.Create("/dev/full"); }),
+            "Cannot create file /dev/full: not a plain file");
+}
+
+// A replaced file keeps its permission bits; one the user may not write
+// stays as it is; a folder the user may not add to still lets him write a
+// file of his own there in place.
+TEST(PosixFileSystem, ReplacingKeepsModeAndHonoursPermissions) {
+  TempDir dir;
+  posix::PosixFileSystem fs;
+  const std::string own = dir.Write("own", "a");
+  ::chmod(own.c_str(), 0640);
+  auto out = fs.Create(own);
+  out->Write("b", 1);
+  out->Close();
+  struct stat st;
+  ASSERT_EQ(::stat(own.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(TempDir::Read(own), "b");
+
+  const std::string locked = dir.Write("locked", "stays");
+  ::chmod(locked.c_str(), 0444);
+  EXPECT_EQ(RunUnprivileged(dir, [&] { return ErrorOf([&] { fs.Create(locked); }); }),
+            "Cannot create file " + locked + ": Permission denied");
+  EXPECT_EQ(TempDir::Read(locked), "stays");
+
+  ::mkdir((dir / "closed").c_str(), 0755);
+  const std::string inside = dir.Write("closed/open.tmp", "old");
+  ::chmod(inside.c_str(), 0666);
+  ::chmod((dir / "closed").c_str(), 0555);
+  EXPECT_EQ(RunUnprivileged(dir, [&] {
+              return ErrorOf([&] {
+                auto o = fs.Create(inside);
+                o->Write("new", 3);
+                o->Close();
+              });
+            }),
+            "");
+  ::chmod((dir / "closed").c_str(), 0755);
+  EXPECT_EQ(TempDir::Read(inside), "new");
 }
 
 TEST(PosixFileSystem, CreateFolderNeedsItsParent) {

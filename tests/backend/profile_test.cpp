@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "base/error.h"
+#include "base/settings.h"
 #include "platform/posix/profile.h"
 #include "tests/backend/temp_dir.h"
 #include "tests/backend/unprivileged.h"
@@ -32,7 +33,7 @@ TEST(PosixProfile, ReadsWithTheProfileRules) {
             "");
 }
 
-TEST(PosixProfile, WritesInPlaceKeepingOtherLines) {
+TEST(PosixProfile, WritesKeepingOtherLinesNeverThroughALink) {
   TempDir dir;
   posix::PosixProfile profile;
   const std::string ini = dir / "p.ini";
@@ -40,15 +41,46 @@ TEST(PosixProfile, WritesInPlaceKeepingOtherLines) {
   EXPECT_EQ(TempDir::Read(ini), "[Program]\r\nShiftProg=/opt/dec\r\n");
 
   dir.Write("p.ini", "; note\n[Program]\nShiftProg=old\nDebugMode=1\n");
+  profile.WriteString(ini, "Program", "ShiftProg", "/new dec");
+  EXPECT_EQ(TempDir::Read(ini), "; note\n[Program]\nShiftProg=/new dec\nDebugMode=1\n");
+
+  // A link in the settings file's place is read, but never written
+  // through: the file it points at and the link stay as they were.
   const std::string target = dir / "target.ini";
   ::rename(ini.c_str(), target.c_str());
   ::symlink(target.c_str(), ini.c_str());
-  profile.WriteString(ini, "Program", "ShiftProg", "/new dec");
-  // The link still points at the file that was written.
+  EXPECT_EQ(profile.ReadString(ini, "Program", "ShiftProg", ""), "/new dec");
+  EXPECT_THROW(profile.WriteString(ini, "Program", "ShiftProg", "/other"), PlatformError);
   struct stat st;
   ASSERT_EQ(::lstat(ini.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(TempDir::Read(target), "; note\n[Program]\nShiftProg=/new dec\nDebugMode=1\n");
+}
+
+// Past the size limit the file is refused with a clear error, when read
+// at start-up and when a key is written; at the limit it is read.
+TEST(PosixProfile, SizeLimit) {
+  TempDir dir;
+  posix::PosixProfile profile;
+  std::string content = "[Program]\r\nDebugMode=2\r\n";
+  content.resize(kMaxSettingsFile, ';');
+  const std::string ini = dir.Write("p.ini", content);
+  EXPECT_EQ(profile.ReadString(ini, "Program", "DebugMode", ""), "2");
+  dir.Write("p.ini", content + ";");
+  const std::string expected = "Settings file " + ini + " is too large";
+  for (bool write : {false, true}) {
+    try {
+      if (write) {
+        profile.WriteString(ini, "Program", "ShiftProg", "x");
+      } else {
+        profile.ReadString(ini, "Program", "DebugMode", "");
+      }
+      ADD_FAILURE() << "no error";
+    } catch (const PlatformError& e) {
+      EXPECT_EQ(std::string(e.what()), expected);
+    }
+  }
+  EXPECT_EQ(TempDir::Read(ini).size(), kMaxSettingsFile + 1);
 }
 
 TEST(PosixProfile, FailureIsUnableToWrite) {

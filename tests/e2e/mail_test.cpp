@@ -415,7 +415,9 @@ TEST_F(MailProgram, PlainPartNamesStayInsideTheExtractionFolder) {
     }
     std::set<std::string> expected = {"prog/parvonel.tmp"};
     if (!c.written.empty()) expected.insert({"home/parvonel", "home/parvonel/" + c.written});
+    // A refused name ends the run: its temporary file is not completed.
     if (c.refused) expected.erase("home/parvonel/" + c.written);
+    if (c.refused) expected.erase("prog/parvonel.tmp");
     EXPECT_EQ(added, expected);
 
     const std::string head = "caption: Parvonel  mail.eml\n";

@@ -14,31 +14,60 @@ namespace {
 
 class FakeInput : public InputStream {
  public:
-  FakeInput(std::string data, std::size_t fail_after)
-      : data_(std::move(data)), fail_after_(fail_after) {}
+  FakeInput(FakeFileSystem& fs, std::string path, std::string data, std::size_t fail_after)
+      : fs_(fs), path_(std::move(path)), data_(std::move(data)), fail_after_(fail_after) {
+    ++fs_.open_streams;
+  }
+  ~FakeInput() override { --fs_.open_streams; }
   std::size_t Read(char* buf, std::size_t n) override {
     if (at_ >= fail_after_) throw PlatformError("Input/output error");
     std::size_t take = std::min(n, data_.size() - at_);
     take = std::min(take, fail_after_ - at_);
     std::memcpy(buf, data_.data() + at_, take);
     at_ += take;
+    fs_.bytes_read[path_] += take;
     return take;
   }
 
  private:
+  FakeFileSystem& fs_;
+  std::string path_;
   std::string data_;
   std::size_t fail_after_;
   std::size_t at_ = 0;
 };
 
+// Collects the bytes aside and puts them under the path at Close().
 class FakeOutput : public OutputStream {
  public:
-  explicit FakeOutput(std::string* target) : target_(target) {}
-  void Write(const char* data, std::size_t n) override { target_->append(data, n); }
-  void Close() override {}
+  FakeOutput(FakeFileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {
+    ++fs_.open_streams;
+    auto fail = fs_.fail_write_after.find(path_);
+    if (fail != fs_.fail_write_after.end()) fail_after_ = fail->second;
+  }
+  ~FakeOutput() override { --fs_.open_streams; }
+  void Write(const char* data, std::size_t n) override {
+    if (closed_) throw PlatformError("Cannot write file " + path_ + ": it is closed");
+    if (pending_.size() + n > fail_after_) {
+      pending_.append(data, fail_after_ - pending_.size());
+      throw PlatformError("Cannot write file " + path_ + ": No space left on device");
+    }
+    pending_.append(data, n);
+  }
+  void Close() override {
+    if (closed_) return;
+    closed_ = true;
+    if (fs_.fail_close.count(path_)) throw PlatformError("Cannot write file " + path_ + ": Input/output error");
+    if (fs_.fail_rename.count(path_)) throw PlatformError("Cannot write file " + path_ + ": Permission denied");
+    fs_.files[path_] = std::move(pending_);
+  }
 
  private:
-  std::string* target_;
+  FakeFileSystem& fs_;
+  std::string path_;
+  std::string pending_;
+  std::size_t fail_after_ = std::string::npos;
+  bool closed_ = false;
 };
 
 }  // namespace
@@ -56,17 +85,16 @@ std::unique_ptr<InputStream> FakeFileSystem::OpenRead(const std::string& path) {
   if (unreadable.count(path)) throw PlatformError("Permission denied: " + path);
   auto it = files.find(path);
   if (it == files.end()) throw PlatformError("No such file or directory: " + path);
+  opened_files.push_back(path);
   auto fail = fail_read_after.find(path);
   const std::size_t after = fail == fail_read_after.end() ? std::string::npos : fail->second;
-  return std::make_unique<FakeInput>(it->second, after);
+  return std::make_unique<FakeInput>(*this, path, it->second, after);
 }
 
 std::unique_ptr<OutputStream> FakeFileSystem::Create(const std::string& path) {
   if (unwritable.count(path)) throw PlatformError("Cannot create file " + path + ": Permission denied");
   written_files.push_back(path);
-  std::string& target = files[path];
-  target.clear();
-  return std::make_unique<FakeOutput>(&target);
+  return std::make_unique<FakeOutput>(*this, path);
 }
 
 bool FakeFileSystem::Exists(const std::string& path) {
@@ -159,6 +187,7 @@ std::string FakeProfile::ReadString(const std::string& path, const std::string& 
                                     const std::string& key, const std::string& fallback) {
   auto it = fs_.files.find(path);
   if (it == fs_.files.end() || fs_.unreadable.count(path)) return fallback;
+  if (it->second.size() > kMaxSettingsFile) throw PlatformError("Settings file " + path + " is too large");
   auto value = ProfileFindValue(it->second, section, key);
   return value ? *value : fallback;
 }

@@ -21,6 +21,9 @@
 
 namespace parvonel::fake {
 
+// Files are written as the real backends write them: the bytes appear
+// under the path only when the stream's Close() succeeds, and a stream
+// destroyed before that leaves the path as it was.
 class FakeFileSystem : public FileSystem {
  public:
   std::map<std::string, std::string> files;  // path -> content
@@ -29,11 +32,21 @@ class FakeFileSystem : public FileSystem {
   std::set<std::string> unwritable;          // Create throws for these
   std::set<std::string> programs;            // IsProgramFile is true for these
   std::set<std::string> not_plain;           // exists, but no plain file
-  // A read of this path throws after this many bytes (fault injection).
+
+  // Faults, by path. A read throws after this many bytes; a write throws
+  // once this many bytes of the file have been taken (those bytes are
+  // taken, as a full disk takes some); Close() fails before the file is
+  // complete, or when it would take its name (the rename).
   std::map<std::string, std::size_t> fail_read_after;
+  std::map<std::string, std::size_t> fail_write_after;
+  std::set<std::string> fail_close;
+  std::set<std::string> fail_rename;
 
   std::vector<std::string> created_folders;  // in order
   std::vector<std::string> written_files;    // every Create, in order
+  std::vector<std::string> opened_files;     // every OpenRead, in order
+  std::map<std::string, std::uint64_t> bytes_read;  // path -> bytes handed out
+  int open_streams = 0;                      // streams not yet destroyed
 
   std::optional<std::uint64_t> LookUpPlainFile(const std::string& path) override;
   std::unique_ptr<InputStream> OpenRead(const std::string& path) override;

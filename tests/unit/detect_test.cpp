@@ -106,9 +106,9 @@ TEST(Detection, FirstPassHeaderLinesAndSecondPassCharacters) {
     fake::FakePlatform f;
     Prepare(f, c.content);
     const std::vector<std::string> preview = f.window.memo();
-    DetermineEncoding(*f.app);
+    DetermineEncoding(*f.app, preview);
     EXPECT_EQ(f.app->rs.EncodingCode, c.code);
-    EXPECT_EQ(f.window.memo(), preview);  // detection only reads the memo
+    EXPECT_EQ(f.window.memo(), preview);  // detection leaves the memo alone
     EXPECT_TRUE(f.window.messages.empty());
   }
 }
@@ -129,7 +129,7 @@ TEST(Detection, DebugLevelOneShowsBothStepsOnly) {
     fake::FakePlatform f;
     f.app->rs.DebugMode = c.debug;
     Prepare(f, c.content);
-    DetermineEncoding(*f.app);
+    DetermineEncoding(*f.app, f.window.memo());
     EXPECT_EQ(f.window.messages, c.messages);
   }
 }
@@ -141,7 +141,7 @@ TEST(Detection, TheFirstPassStopsAtTheLineThatDecides) {
   while (content.size() < 300000) content += kUu + "\r\n";
   Prepare(f, content);
   f.fs.fail_read_after[kTarget] = 200000;
-  DetermineEncoding(*f.app);
+  DetermineEncoding(*f.app, f.window.memo());
   EXPECT_EQ(f.app->rs.EncodingCode, code::kUuencode);
   EXPECT_TRUE(f.app->rs.InFile.IsOpen());  // the dispatch closes it
 }
@@ -152,7 +152,7 @@ TEST(Detection, AReadErrorEndsDetectionWithTheCodeUnchanged) {
   while (content.size() < 300000) content += kB64 + "\r\n";
   Prepare(f, content);
   f.fs.fail_read_after[kTarget] = 200000;
-  EXPECT_THROW(DetermineEncoding(*f.app), PlatformError);
+  EXPECT_THROW(DetermineEncoding(*f.app, f.window.memo()), PlatformError);
   EXPECT_EQ(f.app->rs.EncodingCode, code::kUndetermined);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/dispatch.h"
+#include "base/textfile.h"
 #include "tests/fake/fake_platform.h"
 #include "tests/unit/dispatch_support.h"
 
@@ -249,7 +250,8 @@ TEST(Dispatch, OneLineOf50MegabytesGoesThroughWhole) {
   EXPECT_TRUE(p.f.window.errors.empty());
   EXPECT_EQ(p.rs.EncodingCode, 11);
   ASSERT_EQ(p.f.window.memo().size(), 3u);
-  EXPECT_EQ(p.f.window.memo()[0].size(), size);
+  // The memo shows the line cut; the envelope carries it whole.
+  EXPECT_EQ(p.f.window.memo()[0], std::string(kLongestShownLine, 'Q'));
   const std::string& tmp = p.f.fs.files[kTemp];
   EXPECT_TRUE(tmp.ends_with("\"long.txt\"\r\n\r\n" + std::string(size, 'Q') +
                             "\r\n\r\n--ParvonelBoundary2001\r\n\r\n"));

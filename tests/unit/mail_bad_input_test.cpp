@@ -244,7 +244,9 @@ TEST(MailBadInput, ContainersAndNames) {
     SCOPED_TRACE(c.name);
     Mail m;
     const std::string out = m.Convert(c.mail);
-    if (!c.out.empty()) EXPECT_EQ(out, c.out);
+    if (!c.out.empty()) {
+      EXPECT_EQ(out, c.out);
+    }
     EXPECT_LT(out.size(), c.mail.size() + 200);
     for (const std::string& path : m.Extracted()) EXPECT_EQ(path.rfind(kDir, 0), 0u) << path;
     EXPECT_FALSE(m.f.app->rs.PartFile.IsOpen());

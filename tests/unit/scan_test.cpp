@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "analysis/scan.h"
+#include "base/textfile.h"
 #include "base/error.h"
 #include "tests/fake/fake_platform.h"
 
@@ -165,7 +166,8 @@ TEST(RawPreview, EveryByteBelow32EndsALineAndAtMost15AreShown) {
       {"ESC splits a line, bytes from 128 up stay", "\xe3\x81\x82\x1b(B\n", {"\xe3\x81\x82", "(B"}},
       {"empty lines are shown", "\n\nx\n", {"", "", "x"}},
       {"empty file", "", {}},
-      {"a line longer than the read buffer", "x\n" + long_line + "\ny\n", {"x", long_line, "y"}},
+      {"a line longer than the read buffer, shown cut", "x\n" + long_line + "\ny\n",
+       {"x", long_line.substr(0, kLongestShownLine), "y"}},
       {"NUL ends a line too", std::string("a\0b\n", 4), {"a", "b"}},
   };
   for (const Case& c : cases) {

@@ -135,6 +135,8 @@ TEST(EventBoundary, PlatformErrorShowsTheErrorBoxWithAFullStop) {
   EXPECT_EQ(f.window.errors.size(), 1u);
 }
 
+// The file being written when the error struck is abandoned, not
+// completed: nothing takes its name.
 TEST(EventBoundary, AnErrorClosesOpenTextFiles) {
   fake::FakePlatform f;
   f.fs.files["/in"] = "x\r\n";
@@ -146,7 +148,8 @@ TEST(EventBoundary, AnErrorClosesOpenTextFiles) {
   });
   EXPECT_FALSE(f.app->rs.InFile.IsOpen());
   EXPECT_FALSE(f.app->rs.TmpFile.IsOpen());
-  EXPECT_EQ(f.fs.files["/tmp/t"], "kept\r\n");
+  EXPECT_EQ(f.fs.files.count("/tmp/t"), 0u);
+  EXPECT_EQ(f.fs.open_streams, 0);
 }
 
 }  // namespace
