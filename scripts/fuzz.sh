@@ -6,9 +6,10 @@
 #
 #   -t SECONDS  how long each target runs (default 40, as CI runs them)
 #   -m          afterwards, minimize the grown corpus of each target back
-#               into fuzz/corpus/TARGET (kept small: units up to 4 KiB;
-#               files not named by their SHA-1, the seeds and the inputs of
-#               findings, are kept as they are)
+#               into fuzz/corpus/TARGET (kept small: a fewest set of units
+#               up to 4 KiB that reach the same coverage; files not named
+#               by their SHA-1, the seeds and the inputs of findings, are
+#               kept as they are)
 #   TARGET      settings regfile command japanese dispatch mail (default all)
 #
 # New corpus units collect in build-fuzz/corpus/TARGET between runs, so
@@ -54,7 +55,7 @@ for t in "${targets[@]}"; do
   grep -E '^#[0-9]+' "build-fuzz/fuzz_$t.log" | tail -1 || true
   if [ "$minimize" = 1 ]; then
     fresh="$(mktemp -d)"
-    build-fuzz/fuzz/fuzz_"$t" -merge=1 -max_len=4096 "$fresh" "fuzz/corpus/$t" "$work" \
+    build-fuzz/fuzz/fuzz_"$t" -set_cover_merge=1 -max_len=4096 "$fresh" "fuzz/corpus/$t" "$work" \
       2>> "build-fuzz/fuzz_$t.log" >/dev/null
     # Seeds and regression inputs keep their names (a merged copy of one
     # is named by its SHA-1 and goes).
