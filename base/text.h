@@ -32,8 +32,19 @@ bool StartsWith(std::string_view s, std::string_view prefix);
 
 // The same comparisons with A to Z and a to z taken as equal (no other
 // byte is folded, so a double-byte character never matches a letter).
+// StartsWithNoCase is inline: the line loops test every line of an input
+// against a few fixed prefixes, and most lines fail at the first byte.
+inline char FoldAsciiCase(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+inline bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (FoldAsciiCase(s[i]) != FoldAsciiCase(prefix[i])) return false;
+  }
+  return true;
+}
 bool EqualsNoCase(std::string_view a, std::string_view b);
-bool StartsWithNoCase(std::string_view s, std::string_view prefix);
 
 // A blank as every text rule of the program takes it: a space or a TAB.
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }

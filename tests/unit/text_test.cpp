@@ -93,6 +93,35 @@ TEST(TextFileReader, CrLfSplitAcrossTheBufferBoundary) {
   EXPECT_EQ(lines[1], "next");
 }
 
+// ReadLineView hands out most lines in place and gathers the rest: either
+// way it must give what ReadLine gives, across buffer boundaries too.
+TEST(TextFileReader, LineViewsGiveTheSameLines) {
+  const std::string block(65535, 'x');
+  const std::string inputs[] = {
+      std::string("a\r\n\nb\rc\n\r\n\r\nlast"),
+      block + "\r\nnext\r\n",                       // CR last in the buffer, LF first in the next
+      block + "\r\r\n",                              // a bare CR last in the buffer, then a CR LF
+      block + "xx\r\nsecond",                         // a line running into the next buffer
+      std::string(200000, 'y') + "\r\nz",             // a line across four buffers
+      block + "x" + std::string("\x1A" "after\r\n", 8),  // 0x1A first in the next buffer
+      std::string("ab\r\ncd\x1A" "ef\r\ngh", 13),    // 0x1A ahead of a CR
+      block + "\n" + std::string(70000, 'm') + "\rn\nend",  // lone LFs, a CR-only line end
+      std::string(100000, '\r'),                       // empty lines ended by CR alone
+  };
+  for (const LineEnds ends : {LineEnds::kCr, LineEnds::kCrOrLf}) {
+    for (const std::string& data : inputs) {
+      fake::FakePlatform f;
+      f.fs.files["/in"] = data;
+      TextFile in;
+      in.Reset(f.fs.OpenRead("/in"), "/in", ends);
+      std::vector<std::string> views;
+      while (!in.Eof()) views.emplace_back(in.ReadLineView());
+      EXPECT_EQ(views, SplitTextLines(data, ends))
+          << data.size() << " bytes, lone LF ends a line: " << (ends == LineEnds::kCrOrLf);
+    }
+  }
+}
+
 TEST(TextFileReader, TenMegabyteLine) {
   std::string data(10 * 1024 * 1024, 'Q');
   data += "\r\nend";
