@@ -1,6 +1,8 @@
 #include "base/textfile.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace parvonel {
@@ -11,8 +13,6 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kEndOfFile = TextFile::kEndOfFileByte;
-// lf_at_ before the buffer has been searched for an LF.
-constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
 
 // A stream over bytes in memory, for SplitTextLines.
 class MemoryInput : public InputStream {
@@ -52,7 +52,6 @@ void TextFile::ResetFrom(std::unique_ptr<InputStream> in, LineEnds ends) {
   in_ = std::move(in);
   buf_.resize(kBufferSize);
   pos_ = len_ = eof_at_ = out_len_ = 0;
-  lf_at_ = kUnknown;
   at_end_ = false;
   skip_lf_ = false;
   lf_ends_ = ends == LineEnds::kCrOrLf;
@@ -79,7 +78,6 @@ bool TextFile::Fill() {
   // looked for once per buffer rather than once per line.
   const void* eof = std::memchr(buf_.data(), kEndOfFile, len_);
   eof_at_ = eof ? static_cast<std::size_t>(static_cast<const char*>(eof) - buf_.data()) : len_;
-  lf_at_ = kUnknown;
   return true;
 }
 
@@ -103,22 +101,44 @@ bool TextFile::EofSlow() {
   }
 }
 
-// Where the line that starts at pos_ ends in the buffer: the offset of its
-// CR or lone LF, or eof_at_ when it runs on. The position of the next LF is
-// kept, so a file whose lines end in CR alone is not searched for an LF
-// again on every line.
-std::size_t TextFile::LineEnd() {
-  std::size_t limit = eof_at_;
-  if (lf_ends_) {
-    if (lf_at_ == kUnknown || lf_at_ < pos_) {
-      const void* lf = std::memchr(buf_.data() + pos_, kLf, eof_at_ - pos_);
-      lf_at_ = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - buf_.data()) : eof_at_;
+namespace {
+
+// The first CR or LF in [from, to), or `to`. Sixteen bytes are compared
+// at a time with the compiler's generic vectors (the machine's own vector
+// instructions, whatever the machine): both kinds of line end are found
+// in one pass over a line, where memchr would take one pass for each.
+const char* FindCrOrLf(const char* from, const char* to) {
+  using Block = char __attribute__((vector_size(16)));
+  for (; to - from >= 16; from += 16) {
+    Block bytes;
+    std::memcpy(&bytes, from, sizeof bytes);
+    const Block hit = (bytes == kCr) | (bytes == kLf);
+    std::uint64_t low = 0, high = 0;
+    std::memcpy(&low, &hit, 8);
+    std::memcpy(&high, reinterpret_cast<const char*>(&hit) + 8, 8);
+    if ((low | high) == 0) continue;
+    if constexpr (std::endian::native == std::endian::little) {
+      // A hit is a byte of ones; the lowest one is the first.
+      return from + (low != 0 ? std::countr_zero(low) : 64 + std::countr_zero(high)) / 8;
     }
-    // A CR LF pair is found by its CR, ahead of the LF.
-    limit = lf_at_;
+    break;
   }
-  const void* cr = std::memchr(buf_.data() + pos_, kCr, limit - pos_);
-  return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - buf_.data()) : limit;
+  while (from < to && *from != kCr && *from != kLf) ++from;
+  return from;
+}
+
+}  // namespace
+
+// Where the line that starts at pos_ ends in the buffer: the offset of its
+// CR or lone LF, or eof_at_ when it runs on. Each search stops at the
+// line's end, so no byte is looked at twice, whichever line ends a file
+// uses.
+std::size_t TextFile::LineEnd() {
+  const char* from = buf_.data() + pos_;
+  const char* to = buf_.data() + eof_at_;
+  if (lf_ends_) return static_cast<std::size_t>(FindCrOrLf(from, to) - buf_.data());
+  const void* cr = std::memchr(from, kCr, eof_at_ - pos_);
+  return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - buf_.data()) : eof_at_;
 }
 
 // Moves past the line end at `end` (a CR or a lone LF). The LF of a CR LF

@@ -6,9 +6,8 @@
 // the file wherever it stands; lines have no length limit.
 // Writing: every line ends with CR LF.
 //
-// Both directions are buffered (64 KiB). Reading looks for each kind of
-// line end with memchr at most once per byte (a 0x1A once per buffer), and
-// the views hand out lines where they lie in the buffer, so a file of
+// Both directions are buffered (64 KiB). Reading looks at each byte once
+// to find the line ends (for a 0x1A, once per buffer), and the views hand out lines where they lie in the buffer, so a file of
 // hundreds of megabytes costs no allocation and no copy per line. A line
 // that runs across buffers is gathered, never more of it than the caller
 // asks to hold. Errors of the underlying streams are PlatformError and pass
@@ -120,8 +119,6 @@ class TextFile {
   std::size_t pos_ = 0;   // next unread byte in buf_
   std::size_t len_ = 0;   // bytes valid in buf_ when reading
   std::size_t eof_at_ = 0;  // the first 0x1A in buf_, or len_
-  std::size_t lf_at_ = 0;   // the first LF at or after pos_, or eof_at_;
-                            // kUnknown after a fill
   std::string spill_;       // a view's line gathered across buffers
   std::size_t out_len_ = 0;  // bytes waiting in buf_ when writing
   bool at_end_ = false;   // the stream gave 0 or a 0x1A was met

@@ -149,6 +149,8 @@ struct Bench {
     app.rs.TargetFile = kTarget;
     app.rs.DecodeProg = "/usr/bin/dec";
     app.rs.ExtractDir = "/home/user/Desktop/parvonel/";
+    // The line ends of the Linux program.
+    text.line_ends = LineEnds::kCrOrLf;
   }
   // Between iterations: the memo and the launcher's record start empty.
   void Clear() {

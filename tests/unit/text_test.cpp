@@ -80,6 +80,20 @@ TEST(TextFileReader, LoneLfEndsALineWhereThePlatformSaysSo) {
   const auto lines = SplitTextLines(data, LineEnds::kCrOrLf);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1], "next");
+
+  // The line ends are looked for many bytes at a time: lines of every
+  // length up to 70, each kind of line end in turn, so that every kind
+  // stands at every position of such a stretch.
+  const char* const ends[] = {"\n", "\r\n", "\r"};
+  std::string mixed;
+  std::vector<std::string> expected;
+  for (int len = 0; len <= 70; ++len) {
+    for (const char* end : ends) {
+      expected.emplace_back(static_cast<std::size_t>(len), static_cast<char>('a' + len % 26));
+      mixed += expected.back() + end;
+    }
+  }
+  EXPECT_EQ(SplitTextLines(mixed, LineEnds::kCrOrLf), expected);
 }
 
 TEST(TextFileReader, CrLfSplitAcrossTheBufferBoundary) {
