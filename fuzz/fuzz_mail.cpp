@@ -108,9 +108,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
            "Content-Type: text/plain\r\nContent-Transfer-Encoding: 7bit\r\n\r\nHello\r\n--b1\r\n"
            "Content-Disposition: attachment; filename=\"" +
            name + "\"\r\n\r\n";
-    for (const auto& l : body) {
-      mail += l + "\r\n";
-      expected += l + "\r\n";
+    for (std::size_t i = 0; i < body.size(); ++i) {
+      mail += body[i] + "\r\n";
+      // The line end ahead of the closing boundary line belongs to that
+      // line, not to the attachment.
+      expected += (i == 0 ? "" : "\r\n") + body[i];
     }
     mail += "--b1--\r\n";
   } else {

@@ -6,7 +6,9 @@
 #
 #   -t SECONDS  how long each target runs (default 40, as CI runs them)
 #   -m          afterwards, minimize the grown corpus of each target back
-#               into fuzz/corpus/TARGET (kept small: units up to 4 KiB)
+#               into fuzz/corpus/TARGET (kept small: units up to 4 KiB;
+#               files not named by their SHA-1, the seeds and the inputs of
+#               findings, are kept as they are)
 #   TARGET      settings regfile command japanese dispatch mail (default all)
 #
 # New corpus units collect in build-fuzz/corpus/TARGET between runs, so
@@ -54,6 +56,14 @@ for t in "${targets[@]}"; do
     fresh="$(mktemp -d)"
     build-fuzz/fuzz/fuzz_"$t" -merge=1 -max_len=4096 "$fresh" "fuzz/corpus/$t" "$work" \
       2>> "build-fuzz/fuzz_$t.log" >/dev/null
+    # Seeds and regression inputs keep their names (a merged copy of one
+    # is named by its SHA-1 and goes).
+    for f in "fuzz/corpus/$t"/*; do
+      name="$(basename "$f")"
+      [[ "$name" =~ ^[0-9a-f]{40}$ ]] && continue
+      cp "$f" "$fresh/$name"
+      rm -f "$fresh/$(sha1sum < "$f" | cut -c1-40)"
+    done
     rm -rf "fuzz/corpus/$t"
     mv "$fresh" "fuzz/corpus/$t"
     echo "fuzz/corpus/$t: $(ls "fuzz/corpus/$t" | wc -l) units, $(du -sh "fuzz/corpus/$t" | cut -f1)"

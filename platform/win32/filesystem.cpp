@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "base/error.h"
 #include "platform/win32/error_text.h"
 
@@ -32,11 +34,19 @@ class HandleInput : public InputStream {
   std::string path_;
 };
 
+// A new file written under a temporary name in the folder of its final
+// path and moved into place by Close(): until then nothing stands under the
+// final name, and a stream destroyed without Close() (an error ended the
+// event) deletes its temporary file, so a failed write never leaves a
+// partial file where the user expects the whole one.
 class HandleOutput : public OutputStream {
  public:
-  HandleOutput(HANDLE h, std::string path) : h_(h), path_(std::move(path)) {}
+  HandleOutput(HANDLE h, std::string temp, std::string path)
+      : h_(h), temp_(std::move(temp)), path_(std::move(path)) {}
   ~HandleOutput() override {
-    if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+    if (h_ == INVALID_HANDLE_VALUE) return;
+    CloseHandle(h_);
+    if (!temp_.empty()) DeleteFileA(temp_.c_str());
   }
 
   void Write(const char* data, std::size_t n) override {
@@ -54,17 +64,90 @@ class HandleOutput : public OutputStream {
     if (h_ == INVALID_HANDLE_VALUE) return;
     const HANDLE h = h_;
     h_ = INVALID_HANDLE_VALUE;
-    if (!CloseHandle(h)) FailWithLastError("Cannot write file", path_);
+    const std::string temp = std::move(temp_);
+    temp_.clear();
+    if (!CloseHandle(h)) FailAndDelete(temp);
+    // Moving replaces what stands under the final name, a symbolic link or
+    // other reparse point included, and never writes through it.
+    if (!temp.empty() && !MoveFileExA(temp.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      FailAndDelete(temp);
+    }
   }
 
  private:
+  [[noreturn]] void FailAndDelete(const std::string& temp) {
+    const DWORD code = GetLastError();
+    if (!temp.empty()) DeleteFileA(temp.c_str());
+    SetLastError(code);
+    FailWithLastError("Cannot write file", path_);
+  }
+
   HANDLE h_;
+  std::string temp_;  // empty when the file is written in place
   std::string path_;
 };
 
 bool Attributes(const std::string& path, WIN32_FILE_ATTRIBUTE_DATA* data) {
   if (path.empty() || HasNul(path)) return false;
   return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, data) != 0;
+}
+
+// The file itself, never what a reparse point at `path` leads to.
+HANDLE OpenExisting(const std::string& path, DWORD disposition) {
+  return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                     disposition, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// Whether a plain file the user may write stands under the path a new file
+// is to take (false: nothing does). Anything else is refused: a symbolic
+// link, junction or other reparse point is never written through, and a
+// folder or device is never replaced.
+bool CheckReplaceable(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND) return false;
+    FailWithLastError("Cannot create file", path);
+  }
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    throw PlatformError("Cannot create file " + path +
+                        ": a symbolic link or other reparse point stands in its place");
+  }
+  // A read-only file is not replaced, as Windows would not write it in
+  // place (said here, too, for a system that lets an administrator do so).
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    FailWithLastError("Cannot create file", path);
+  }
+  // A file the user may not write (locked by another program, denied by
+  // its permissions) stays as it is, as it would with a write in place.
+  const HANDLE h = OpenExisting(path, OPEN_EXISTING);
+  if (h == INVALID_HANDLE_VALUE) FailWithLastError("Cannot create file", path);
+  const DWORD type = GetFileType(h);
+  CloseHandle(h);
+  if (type != FILE_TYPE_DISK) throw PlatformError("Cannot create file " + path + ": not a plain file");
+  return true;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t cut = path.find_last_of("\\/:");
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+// A temporary file beside `path`, created new (CREATE_NEW): it can be no
+// link and no file that someone else holds. INVALID_HANDLE_VALUE with the
+// last error set when it cannot be made.
+HANDLE CreateTemporary(const std::string& path, std::string* temp) {
+  static unsigned counter = 0;
+  const std::string folder = FolderOf(path);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *temp = folder + ".parvonel-" + std::to_string(GetCurrentProcessId()) + "-" +
+            std::to_string(++counter) + ".part";
+    const HANDLE h = CreateFileA(temp->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return h;
+  }
+  return INVALID_HANDLE_VALUE;
 }
 
 }  // namespace
@@ -93,10 +176,21 @@ std::unique_ptr<InputStream> Win32FileSystem::OpenRead(const std::string& path) 
 
 std::unique_ptr<OutputStream> Win32FileSystem::Create(const std::string& path) {
   if (HasNul(path)) FailNul("Cannot create file", path);
-  const HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) FailWithLastError("Cannot create file", path);
-  return std::make_unique<HandleOutput>(h, path);
+  const bool present = CheckReplaceable(path);
+  std::string temp;
+  HANDLE h = CreateTemporary(path, &temp);
+  if (h == INVALID_HANDLE_VALUE) {
+    // A folder the user may not add to but whose file he may write (a
+    // program installed by the administrator with a writable companion
+    // file): that file is written in place, still never through a link.
+    if (!present || GetLastError() != ERROR_ACCESS_DENIED) {
+      FailWithLastError("Cannot create file", path);
+    }
+    h = OpenExisting(path, TRUNCATE_EXISTING);
+    if (h == INVALID_HANDLE_VALUE) FailWithLastError("Cannot create file", path);
+    return std::make_unique<HandleOutput>(h, std::string(), path);
+  }
+  return std::make_unique<HandleOutput>(h, temp, path);
 }
 
 bool Win32FileSystem::Exists(const std::string& path) {

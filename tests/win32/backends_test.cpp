@@ -6,6 +6,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -144,6 +147,97 @@ TEST(Win32FileSystem, PlainFilesFoldersAndFailures) {
   EXPECT_FALSE(fs.IsProgramFile(file));
 }
 
+// The names in a folder, sorted.
+std::vector<std::string> Listing(const std::string& dir) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  const HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = found.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileA(h, &found));
+  FindClose(h);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const PlatformError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// A file is written under a temporary name beside it and moved into place
+// only when closed: an older file stays whole until then, and a stream
+// dropped without closing (an error ended the event) leaves neither a
+// partial file nor its temporary file.
+TEST(Win32FileSystem, WritesUnderATemporaryNameUntilClosed) {
+  TempDir dir;
+  Win32FileSystem fs;
+  const std::string file = dir / "att.txt";
+  WriteWholeFile(file, "old content");
+  {
+    auto out = fs.Create(file);
+    out->Write("new", 3);
+    const std::vector<std::string> names = Listing(dir.path());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0].rfind(".parvonel-", 0), 0u) << names[0];
+    EXPECT_EQ(names[1], "att.txt");
+    EXPECT_EQ(ReadWholeFile(file), "old content");
+  }
+  EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"att.txt"});
+  EXPECT_EQ(ReadWholeFile(file), "old content");
+
+  auto out = fs.Create(file);
+  out->Write("new", 3);
+  out->Close();
+  out->Close();  // closing twice does nothing
+  EXPECT_EQ(ReadWholeFile(file), "new");
+  EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"att.txt"});
+  fs.Create(dir / "empty")->Close();
+  EXPECT_EQ(fs.LookUpPlainFile(dir / "empty"), 0u);
+
+  // A read-only file is not replaced, as it would not be written in place.
+  SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(ErrorOf([&] { fs.Create(file); }).rfind("Cannot create file " + file + ": ", 0), 0u);
+  SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(ReadWholeFile(file), "new");
+  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"att.txt", "empty"}));
+}
+
+// Links made by the test run on the Linux side (Wine cannot make them):
+// a link to a file outside, one to a folder outside and a dangling one. Wine
+// shows a link to a folder as a reparse point, which is refused, and a link
+// to a file as the file itself, which the move replaces: either way,
+// nothing outside changes.
+TEST(Win32FileSystem, NothingIsWrittenThroughALink) {
+  const char* links_env = std::getenv("PARVONEL_TEST_LINKS");
+  if (!links_env) GTEST_SKIP() << "PARVONEL_TEST_LINKS names no folder of links (set by ctest)";
+  const std::string links = links_env;
+  const std::string outside = links + "\\..\\outside";
+  ASSERT_EQ(ReadWholeFile(outside + "\\victim"), "keep");
+  Win32FileSystem fs;
+  for (const char* name : {"file_link", "dangling"}) {
+    auto out = fs.Create(links + "\\" + name);
+    out->Write("new", 3);
+    out->Close();
+    EXPECT_EQ(ReadWholeFile(links + "\\" + name), "new") << name;
+  }
+  const std::string folder_link = links + "\\folder_link";
+  EXPECT_EQ(ErrorOf([&] { fs.Create(folder_link); }),
+            "Cannot create file " + folder_link +
+                ": a symbolic link or other reparse point stands in its place");
+  EXPECT_EQ(ErrorOf([&] { Win32Profile().WriteString(folder_link, "Program", "Key", "v"); }),
+            "Unable to write to " + folder_link +
+                ": a symbolic link or other reparse point stands in its place");
+  EXPECT_EQ(ReadWholeFile(outside + "\\victim"), "keep");
+  EXPECT_EQ(Listing(outside), std::vector<std::string>{"victim"});
+}
+
 TEST(Win32Profile, ReadsWithTheProfileRules) {
   TempDir dir;
   const std::string ini = dir / "parvonel.ini";
@@ -187,6 +281,22 @@ TEST(Win32Profile, WritesCreateFileSectionAndKeyAndReportFailure) {
   // A folder where the file should be.
   CreateDirectoryA((dir / "folder.ini").c_str(), nullptr);
   EXPECT_THROW(profile.WriteString(dir / "folder.ini", "Program", "ShiftProg", "x"), PlatformError);
+}
+
+// A settings file past the size limit is refused, not read at every start.
+TEST(Win32Profile, RefusesASettingsFileOverTheSizeLimit) {
+  TempDir dir;
+  const std::string ini = dir / "parvonel.ini";
+  WriteWholeFile(ini, "[Program]\r\nShiftProg=x\r\n");
+  const HANDLE h = CreateFileA(ini.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  LARGE_INTEGER size;
+  size.QuadPart = static_cast<LONGLONG>(kMaxSettingsFile) + 1;
+  ASSERT_TRUE(SetFilePointerEx(h, size, nullptr, FILE_BEGIN) && SetEndOfFile(h));
+  CloseHandle(h);
+  Win32Profile profile;
+  const std::string expected = "Settings file " + ini + " is too large";
+  EXPECT_EQ(ErrorOf([&] { profile.ReadString(ini, "Program", "ShiftProg", ""); }), expected);
+  EXPECT_EQ(ErrorOf([&] { profile.WriteString(ini, "Program", "ShiftProg", "y"); }), expected);
 }
 
 // Keys written by a test under both roots, removed at its end.
