@@ -27,8 +27,12 @@ std::string Copy(std::string_view s, std::size_t from,
 std::string LowerAnsi(std::string_view s);
 void LowerAnsiInPlace(std::string& s);
 
-// True when `s` begins with `prefix` (byte comparison).
-bool StartsWith(std::string_view s, std::string_view prefix);
+// True when `s` begins with `prefix` (byte comparison). Inline, like
+// StartsWithNoCase below: the line loops call it on every line, and with a
+// fixed prefix the compiler compares in place instead of calling memcmp.
+inline bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
+}
 
 // The same comparisons with A to Z and a to z taken as equal (no other
 // byte is folded, so a double-byte character never matches a letter).
