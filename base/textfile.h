@@ -7,10 +7,11 @@
 // Writing: every line ends with CR LF.
 //
 // Both directions are buffered (64 KiB). Reading looks at each byte once
-// to find the line ends (for a 0x1A, once per buffer), and the views hand out lines where they lie in the buffer, so a file of
-// hundreds of megabytes costs no allocation and no copy per line. A line
-// that runs across buffers is gathered, never more of it than the caller
-// asks to hold. Errors of the underlying streams are PlatformError and pass
+// to find the line ends (for a 0x1A, once per buffer), and the views hand
+// out lines where they lie in the buffer, so a file of hundreds of
+// megabytes costs no allocation and no copy per line. A line that runs
+// across buffers is gathered, never more of it than the caller asks to
+// hold. Errors of the underlying streams are PlatformError and pass
 // through.
 #pragma once
 
