@@ -1,9 +1,9 @@
 // A whole mail of any bytes through the mail conversion, writing real
 // files in a fresh folder per input whose extraction folder already holds
 // symbolic links pointing out of it: nothing lands outside, no file is
-// written through a link, no partial or temporary file is left, every line
-// of the temporary file ends with CR LF, and the final code is one the
-// conversion gives. A mail built well formed from the input must give its
+// written through a link, no file is left but those the program announced
+// (no partial or temporary file), every line of the temporary file ends
+// with CR LF, and the final code is one the conversion gives. A mail built well formed from the input must give its
 // plain part back byte for byte.
 #include <stdlib.h>
 
@@ -153,11 +153,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!LinesEndWithCrLf(tmp)) __builtin_trap();
     }
     if (Snapshot(root / "outside") != outside_before) __builtin_trap();
+    // No temporary file is left: the extraction folder holds the links and
+    // the files announced, whatever their names (a part may be named like
+    // a temporary file), and the program's folder its temporary file only.
+    std::set<std::string> announced = {(root / "out" / "x").string(), (root / "out" / "n").string()};
+    const std::string kAnnounce = "A file will be extracted to:\n\r";
+    for (const std::string& m : f.window.messages) {
+      if (m.rfind(kAnnounce, 0) == 0) announced.insert(m.substr(kAnnounce.size()));
+    }
     for (const auto& e : fs::directory_iterator(root / "out")) {
-      if (e.path().filename().string().rfind(".parvonel-", 0) == 0) __builtin_trap();
+      if (!announced.count(e.path().string())) __builtin_trap();
     }
     for (const auto& e : fs::directory_iterator(root / "prog")) {
-      if (e.path().filename().string().rfind(".parvonel-", 0) == 0) __builtin_trap();
+      if (e.path().filename() != "parvonel.tmp") __builtin_trap();
     }
     if (!fs::is_symlink(root / "out" / "x") || !fs::is_symlink(root / "out" / "n")) __builtin_trap();
     if (well_formed && name != "x" && name != "n") {
