@@ -26,6 +26,9 @@ cmake --build build -j"$jobs"
 # The micro-benchmarks, once on small inputs: they must build and run
 # without error; their timings decide nothing here (bench/run.sh measures).
 build/bin/parvonel_micro_bench --small --benchmark_min_time=0.01
+# And the whole benchmark (release build, generated inputs, the table
+# against cp, the plot) once on inputs of 1 and 2 MiB, so that it cannot rot.
+bash bench/run.sh --runs 1 --sizes 1,2 --main 2 --parts 50 --no-micro >/dev/null
 
 cmake -S . -B build-asan -G Ninja -DPARVONEL_SANITIZE=ON -DPARVONEL_GUI=OFF -DPARVONEL_BENCH=OFF
 cmake --build build-asan -j"$jobs"
