@@ -9,31 +9,31 @@ namespace parvonel {
 
 namespace {
 
-// The longest prefix the first pass compares; lower-casing only this much
+// The longest prefix the first pass compares; looking at only this much
 // of a line gives the same answers on lines of any length.
 constexpr std::size_t kLongestPrefix = 41;
 
 constexpr std::string_view kBinHexHeader = "(this file must be converted with binhex";
 
-// First pass: lines of the file that settle the matter by themselves.
+// First pass: lines of the file that settle the matter by themselves. Every
+// line of the input passes here, so only the prefixes are compared, in
+// place and regardless of case.
 void ScanForHeaderLines(App& app) {
   RunState& rs = app.rs;
   rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile, app.pf.text.TextLineEnds());
-  std::string head;
   int non_empty = 0;
   while (!rs.InFile.Eof() && rs.EncodingCode == code::kUndetermined) {
     // Only the head of a line is compared: the rest is read past unheld.
-    rs.InFile.ReadLine(head, kLongestPrefix);
-    if (!head.empty()) ++non_empty;
-    LowerAnsiInPlace(head);
-    if (StartsWith(head, "mime-version: ") || StartsWith(head, "content-type: ")) {
+    const std::string_view line = rs.InFile.ReadLineView(kLongestPrefix);
+    if (line.empty()) continue;
+    ++non_empty;
+    if (StartsWithNoCase(line, "mime-version: ") || StartsWithNoCase(line, "content-type: ")) {
       rs.EncodingCode = code::kMail;
     } else if (non_empty == 1) {
-      // The first non-empty line (and empty lines right after it, which
-      // match nothing).
-      if (StartsWith(head, kBinHexHeader)) {
+      // The first non-empty line (empty lines match nothing anywhere).
+      if (StartsWithNoCase(line, kBinHexHeader)) {
         rs.EncodingCode = code::kBinHex;
-      } else if (StartsWith(head, "begin ") && head.size() >= 10 && head[9] == ' ') {
+      } else if (StartsWithNoCase(line, "begin ") && line.size() >= 10 && line[9] == ' ') {
         // "begin 644 name": a three-digit mode puts a blank in column 10.
         rs.EncodingCode = code::kUuencode;
       }

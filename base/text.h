@@ -27,13 +27,28 @@ std::string Copy(std::string_view s, std::size_t from,
 std::string LowerAnsi(std::string_view s);
 void LowerAnsiInPlace(std::string& s);
 
-// True when `s` begins with `prefix` (byte comparison).
-bool StartsWith(std::string_view s, std::string_view prefix);
+// True when `s` begins with `prefix` (byte comparison). Inline, like
+// StartsWithNoCase below: the line loops call it on every line, and with a
+// fixed prefix the compiler compares in place instead of calling memcmp.
+inline bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
+}
 
 // The same comparisons with A to Z and a to z taken as equal (no other
 // byte is folded, so a double-byte character never matches a letter).
+// StartsWithNoCase is inline: the line loops test every line of an input
+// against a few fixed prefixes, and most lines fail at the first byte.
+inline char FoldAsciiCase(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+inline bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (FoldAsciiCase(s[i]) != FoldAsciiCase(prefix[i])) return false;
+  }
+  return true;
+}
 bool EqualsNoCase(std::string_view a, std::string_view b);
-bool StartsWithNoCase(std::string_view s, std::string_view prefix);
 
 // A blank as every text rule of the program takes it: a space or a TAB.
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }

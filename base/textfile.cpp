@@ -1,6 +1,8 @@
 #include "base/textfile.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace parvonel {
@@ -10,7 +12,7 @@ namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
-constexpr char kEndOfFile = 0x1A;
+constexpr char kEndOfFile = TextFile::kEndOfFileByte;
 
 // A stream over bytes in memory, for SplitTextLines.
 class MemoryInput : public InputStream {
@@ -49,35 +51,37 @@ void TextFile::ResetFrom(std::unique_ptr<InputStream> in, LineEnds ends) {
   out_.reset();
   in_ = std::move(in);
   buf_.resize(kBufferSize);
-  pos_ = len_ = 0;
+  pos_ = len_ = eof_at_ = out_len_ = 0;
   at_end_ = false;
   skip_lf_ = false;
   lf_ends_ = ends == LineEnds::kCrOrLf;
-  lf_known_ = false;
 }
 
 void TextFile::Rewrite(std::unique_ptr<OutputStream> out, const std::string& path) {
   Close();
   out_ = std::move(out);
   path_ = path;
-  buf_.clear();
-  buf_.reserve(kBufferSize);
+  buf_.resize(kBufferSize);
+  out_len_ = 0;
 }
 
 bool TextFile::Fill() {
   if (pos_ < len_) return true;
   if (at_end_) return false;
   pos_ = 0;
-  lf_known_ = false;
   len_ = in_->Read(buf_.data(), buf_.size());
   if (len_ == 0) {
     at_end_ = true;
     return false;
   }
+  // A 0x1A ends the file, so only the first one in the buffer matters:
+  // looked for once per buffer rather than once per line.
+  const void* eof = std::memchr(buf_.data(), kEndOfFile, len_);
+  eof_at_ = eof ? static_cast<std::size_t>(static_cast<const char*>(eof) - buf_.data()) : len_;
   return true;
 }
 
-bool TextFile::Eof() {
+bool TextFile::EofSlow() {
   if (!in_) return true;
   for (;;) {
     if (!Fill()) return true;
@@ -97,48 +101,83 @@ bool TextFile::Eof() {
   }
 }
 
-// The search runs once per LF, not once per line: lines that end in a CR
-// alone would otherwise rescan the rest of the buffer each time.
-std::size_t TextFile::NextLf() {
-  if (!lf_known_ || lf_at_ < pos_) {
-    const void* lf = std::memchr(buf_.data() + pos_, kLf, len_ - pos_);
-    lf_at_ = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - buf_.data()) : len_;
-    lf_known_ = true;
+namespace {
+
+// The first CR or LF in [from, to), or `to`. Sixteen bytes are compared
+// at a time with the compiler's generic vectors (the machine's own vector
+// instructions, whatever the machine): both kinds of line end are found
+// in one pass over a line, where memchr would take one pass for each.
+const char* FindCrOrLf(const char* from, const char* to) {
+  using Block = char __attribute__((vector_size(16)));
+  for (; to - from >= 16; from += 16) {
+    Block bytes;
+    std::memcpy(&bytes, from, sizeof bytes);
+    const Block hit = (bytes == kCr) | (bytes == kLf);
+    std::uint64_t low = 0, high = 0;
+    std::memcpy(&low, &hit, 8);
+    std::memcpy(&high, reinterpret_cast<const char*>(&hit) + 8, 8);
+    if ((low | high) == 0) continue;
+    if constexpr (std::endian::native == std::endian::little) {
+      // A hit is a byte of ones; the lowest one is the first.
+      return from + (low != 0 ? std::countr_zero(low) : 64 + std::countr_zero(high)) / 8;
+    }
+    break;
   }
-  return lf_at_;
+  while (from < to && *from != kCr && *from != kLf) ++from;
+  return from;
+}
+
+}  // namespace
+
+// Where the line that starts at pos_ ends in the buffer: the offset of its
+// CR or lone LF, or eof_at_ when it runs on. Each search stops at the
+// line's end, so no byte is looked at twice, whichever line ends a file
+// uses.
+std::size_t TextFile::LineEnd() {
+  const char* from = buf_.data() + pos_;
+  const char* to = buf_.data() + eof_at_;
+  if (lf_ends_) return static_cast<std::size_t>(FindCrOrLf(from, to) - buf_.data());
+  const void* cr = std::memchr(from, kCr, eof_at_ - pos_);
+  return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - buf_.data()) : eof_at_;
+}
+
+// Moves past the line end at `end` (a CR or a lone LF). The LF of a CR LF
+// pair is taken now when it is in the buffer, so the next Eof() finds the
+// next line's first byte.
+void TextFile::TakeLineEnd(std::size_t end) {
+  const bool cr = buf_[end] == kCr;
+  pos_ = end + 1;
+  if (!cr) return;
+  if (pos_ < eof_at_ && buf_[pos_] == kLf) {
+    ++pos_;
+  } else {
+    skip_lf_ = true;
+  }
 }
 
 // Appends the current line's bytes to `out` up to its end, reading at most
 // `take` of them and keeping `out` at most `keep` long. True when the line
-// ended (a CR, a 0x1A or the end of the file); false when `take` ran out.
+// ended (a line end, a 0x1A or the end of the file); false when `take` ran
+// out first.
 bool TextFile::Take(std::string& out, std::size_t keep, std::size_t take) {
   for (;;) {
     if (!Fill()) return true;
-    const char* start = buf_.data() + pos_;
-    const std::size_t avail = std::min(len_ - pos_, take);
-    // With lone LFs as line ends, the CR is looked for only ahead of the
-    // first LF: a CR LF pair is found by its CR, a lone LF by itself.
-    const std::size_t lf_at = lf_ends_ ? NextLf() : len_;
-    // An LF past what may be taken now is found again on the next piece.
-    const char* lf = lf_at - pos_ < avail ? buf_.data() + lf_at : nullptr;
-    const std::size_t cr_span = lf ? static_cast<std::size_t>(lf - start) : avail;
-    const char* cr = static_cast<const char*>(std::memchr(start, kCr, cr_span));
-    const char* end = cr ? cr : lf;
-    const std::size_t seg = end ? static_cast<std::size_t>(end - start) : avail;
-    const char* eof = static_cast<const char*>(std::memchr(start, kEndOfFile, seg));
-    const std::size_t room = keep - std::min(keep, out.size());
-    if (eof) {
-      out.append(start, std::min(room, static_cast<std::size_t>(eof - start)));
-      at_end_ = true;
-      pos_ = len_;
+    const std::size_t end = LineEnd();
+    const std::size_t seg = std::min(end - pos_, take);
+    out.append(buf_.data() + pos_, std::min(seg, keep - std::min(keep, out.size())));
+    take -= seg;
+    if (seg < end - pos_) {
+      pos_ += seg;
+      return false;
+    }
+    if (end < eof_at_) {
+      TakeLineEnd(end);
       return true;
     }
-    out.append(start, std::min(room, seg));
-    pos_ += seg;
-    take -= seg;
-    if (end) {
-      ++pos_;  // the CR or the lone LF
-      skip_lf_ = end == cr;
+    pos_ = len_;
+    if (eof_at_ < len_) {
+      // Only the bytes before a 0x1A belong to the file.
+      at_end_ = true;
       return true;
     }
     if (take == 0) return false;
@@ -147,44 +186,88 @@ bool TextFile::Take(std::string& out, std::size_t keep, std::size_t take) {
 
 void TextFile::ReadLine(std::string& line) { ReadLine(line, std::string::npos); }
 
+// The copying reads gather straight into the caller's string, so a long
+// line is held once, not once more in spill_.
 void TextFile::ReadLine(std::string& line, std::size_t longest) {
   line.clear();
   if (Eof()) return;
+  const std::size_t end = LineEnd();
+  if (end < eof_at_) {
+    line.assign(buf_.data() + pos_, std::min(end - pos_, longest));
+    TakeLineEnd(end);
+    return;
+  }
   Take(line, longest, std::string::npos);
 }
 
 bool TextFile::ReadPiece(std::string& piece, std::size_t longest) {
   piece.clear();
   if (Eof()) return true;
+  const std::size_t end = LineEnd();
+  if (end < eof_at_ && end - pos_ <= longest) {
+    piece.assign(buf_.data() + pos_, end - pos_);
+    TakeLineEnd(end);
+    return true;
+  }
   return Take(piece, longest, longest);
 }
 
-void TextFile::WriteLine(std::string_view line) {
-  if (buf_.size() + line.size() + 2 > kBufferSize && !buf_.empty()) {
-    out_->Write(buf_.data(), buf_.size());
-    buf_.clear();
+std::string_view TextFile::ReadLineView(std::size_t longest) {
+  if (Eof()) return {};
+  // Most lines end inside the buffer: they are handed out where they lie.
+  const std::size_t end = LineEnd();
+  if (end < eof_at_) {
+    const std::string_view line(buf_.data() + pos_, std::min(end - pos_, longest));
+    TakeLineEnd(end);
+    return line;
   }
-  if (line.size() + 2 > kBufferSize) {
+  // A line that runs on past the buffer is gathered, as much as is held.
+  spill_.clear();
+  Take(spill_, longest, std::string::npos);
+  return spill_;
+}
+
+std::string_view TextFile::ReadPieceView(std::size_t longest, bool& ended) {
+  ended = true;
+  if (Eof()) return {};
+  const std::size_t end = LineEnd();
+  if (end < eof_at_ && end - pos_ <= longest) {
+    const std::string_view piece(buf_.data() + pos_, end - pos_);
+    TakeLineEnd(end);
+    return piece;
+  }
+  spill_.clear();
+  ended = Take(spill_, longest, longest);
+  return spill_;
+}
+
+void TextFile::WriteLineSlow(std::string_view line) {
+  if (out_len_ > 0) {
+    out_->Write(buf_.data(), out_len_);
+    out_len_ = 0;
+  }
+  if (line.size() + 2 > buf_.size()) {
+    // A line longer than the buffer goes out directly.
     out_->Write(line.data(), line.size());
-    buf_.push_back(kCr);
-    buf_.push_back(kLf);
+    buf_[0] = kCr;
+    buf_[1] = kLf;
+    out_len_ = 2;
     return;
   }
-  buf_.insert(buf_.end(), line.begin(), line.end());
-  buf_.push_back(kCr);
-  buf_.push_back(kLf);
+  WriteLine(line);
 }
 
 void TextFile::WriteText(std::string_view text) {
-  if (buf_.size() + text.size() > kBufferSize && !buf_.empty()) {
-    out_->Write(buf_.data(), buf_.size());
-    buf_.clear();
+  if (out_len_ + text.size() > buf_.size() && out_len_ > 0) {
+    out_->Write(buf_.data(), out_len_);
+    out_len_ = 0;
   }
-  if (text.size() > kBufferSize) {
+  if (text.size() > buf_.size()) {
     out_->Write(text.data(), text.size());
     return;
   }
-  buf_.insert(buf_.end(), text.begin(), text.end());
+  if (!text.empty()) std::memcpy(buf_.data() + out_len_, text.data(), text.size());
+  out_len_ += text.size();
 }
 
 void TextFile::Close() {
@@ -192,20 +275,24 @@ void TextFile::Close() {
   if (out_) {
     // Take the stream first, so a failing flush leaves the file closed.
     std::unique_ptr<OutputStream> out = std::move(out_);
-    std::vector<char> pending;
-    pending.swap(buf_);
-    if (!pending.empty()) out->Write(pending.data(), pending.size());
+    const std::size_t pending = out_len_;
+    out_len_ = 0;
+    if (pending > 0) out->Write(buf_.data(), pending);
+    std::vector<char>().swap(buf_);
     out->Close();
   }
-  pos_ = len_ = 0;
+  pos_ = len_ = eof_at_ = 0;
   at_end_ = false;
   skip_lf_ = false;
+  // A long line gathered for a view is not kept past the file.
+  std::string().swap(spill_);
 }
 
 void TextFile::Abandon() noexcept {
   in_.reset();
   out_.reset();
   buf_.clear();
+  out_len_ = 0;
 }
 
 std::string_view ShownPart(std::string_view line) {

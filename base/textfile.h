@@ -6,12 +6,16 @@
 // the file wherever it stands; lines have no length limit.
 // Writing: every line ends with CR LF.
 //
-// Both directions are buffered (64 KiB); the reading loop scans with
-// memchr and reuses the caller's string, so a file of hundreds of megabytes
-// costs no allocation per line. Errors of the underlying streams are
-// PlatformError and pass through.
+// Both directions are buffered (64 KiB). Reading looks at each byte once
+// to find the line ends (for a 0x1A, once per buffer), and the views hand
+// out lines where they lie in the buffer, so a file of hundreds of
+// megabytes costs no allocation and no copy per line. A line that runs
+// across buffers is gathered, never more of it than the caller asks to
+// hold. Errors of the underlying streams are PlatformError and pass
+// through.
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,7 +51,12 @@ class TextFile {
   const std::string& Path() const { return path_; }
 
   // Reading: true when no line is left (the end of the file or a 0x1A).
-  bool Eof();
+  // Called before every line: the usual answer, a line's first byte already
+  // in the buffer, is given inline.
+  bool Eof() {
+    if (pos_ < len_ && !skip_lf_ && buf_[pos_] != kEndOfFileByte) return false;
+    return EofSlow();
+  }
   // Reads the next line into `line` (replacing its content). At the end of
   // the file `line` becomes empty.
   void ReadLine(std::string& line);
@@ -59,9 +68,29 @@ class TextFile {
   // file); false when more of the same line follows, which the next call
   // returns. For copying lines of any length in bounded memory.
   bool ReadPiece(std::string& piece, std::size_t longest);
+  // Reads the next line, at most `longest` bytes of it (the rest is read
+  // past), without copying it where it can: the view stays valid until the
+  // next Eof(), read or Close(). At the end of the file it is empty. For
+  // loops that look at a line once and move on.
+  std::string_view ReadLineView(std::size_t longest = std::string::npos);
+  // ReadPiece without the copy where it can: the piece, at most `longest`
+  // bytes, is a view valid until the next Eof(), read or Close(); `ended`
+  // says whether it ends its line.
+  std::string_view ReadPieceView(std::size_t longest, bool& ended);
 
-  // Writing: `line` followed by CR LF.
-  void WriteLine(std::string_view line);
+  // Writing: `line` followed by CR LF. A line that fits the buffer is
+  // copied in here, without a call.
+  void WriteLine(std::string_view line) {
+    if (line.size() + 2 <= buf_.size() - out_len_) {
+      char* at = buf_.data() + out_len_;
+      if (!line.empty()) std::memcpy(at, line.data(), line.size());
+      at[line.size()] = '\r';
+      at[line.size() + 1] = '\n';
+      out_len_ += line.size() + 2;
+      return;
+    }
+    WriteLineSlow(line);
+  }
   // Writing: `text` alone, without a line end (a file whose last line
   // must not end with one).
   void WriteText(std::string_view text);
@@ -74,24 +103,28 @@ class TextFile {
   // is destroyed without Close(), so no partial file takes its name.
   void Abandon() noexcept;
 
+  static constexpr char kEndOfFileByte = 0x1A;
+
  private:
   bool Fill();
-  std::size_t NextLf();
+  bool EofSlow();
+  std::size_t LineEnd();
+  void TakeLineEnd(std::size_t end);
   bool Take(std::string& out, std::size_t keep, std::size_t take);
+  void WriteLineSlow(std::string_view line);
 
   std::string path_;
   std::unique_ptr<InputStream> in_;
   std::unique_ptr<OutputStream> out_;
   std::vector<char> buf_;
   std::size_t pos_ = 0;   // next unread byte in buf_
-  std::size_t len_ = 0;   // bytes valid in buf_
+  std::size_t len_ = 0;   // bytes valid in buf_ when reading
+  std::size_t eof_at_ = 0;  // the first 0x1A in buf_, or len_
+  std::string spill_;       // a view's line gathered across buffers
+  std::size_t out_len_ = 0;  // bytes waiting in buf_ when writing
   bool at_end_ = false;   // the stream gave 0 or a 0x1A was met
   bool skip_lf_ = false;  // the last line ended at a CR: drop an LF next
   bool lf_ends_ = false;  // LineEnds::kCrOrLf: a lone LF ends a line
-  // With lone LFs as line ends: where the buffer's next LF stands (len_
-  // when it has none), valid while lf_known_ and not behind pos_.
-  std::size_t lf_at_ = 0;
-  bool lf_known_ = false;
 };
 
 // The longest line a step holds whole (the preview, a header line): a

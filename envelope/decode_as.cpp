@@ -39,14 +39,14 @@ bool GoesToBinHexDecoder(std::int32_t code) {
 }
 
 // Every non-empty line of `in` into `out`, in pieces: a body saved as one
-// line of gigabytes costs one piece of memory.
+// line of gigabytes costs one piece of memory. The pieces are views into
+// the reading buffer, so a line is copied once, into the writing buffer.
 void CopyNonEmptyLines(TextFile& in, TextFile& out) {
   constexpr std::size_t kPiece = 64 * 1024;
-  std::string piece;
   while (!in.Eof()) {
     bool started = false;
     for (bool ended = false; !ended;) {
-      ended = in.ReadPiece(piece, kPiece);
+      const std::string_view piece = in.ReadPieceView(kPiece, ended);
       if (ended) {
         if (started || !piece.empty()) out.WriteLine(piece);
       } else {

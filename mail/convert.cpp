@@ -27,21 +27,23 @@ bool FirstOccurrenceAt(std::string_view needle, std::string_view hay, std::size_
 // copied through in pieces by the body's own reading.
 void MailConverter::ReadLine(std::string& line) { rs_.InFile.ReadLine(line, kLongestHeldLine); }
 
-bool MailConverter::ReadBodyLine() { return rs_.InFile.ReadPiece(cur_line_, kLongestHeldLine); }
+std::string_view MailConverter::ReadBodyLine(bool& whole) {
+  return rs_.InFile.ReadPieceView(kLongestHeldLine, whole);
+}
 
 void MailConverter::CopyRestOfLine(TextFile* out) {
   for (bool ended = false; !ended;) {
-    ended = rs_.InFile.ReadPiece(piece_, kPiece);
-    if (out) out->WriteText(piece_);
+    const std::string_view piece = rs_.InFile.ReadPieceView(kPiece, ended);
+    if (out) out->WriteText(piece);
   }
 }
 
-void MailConverter::WriteBodyLine(bool whole) {
+void MailConverter::WriteBodyLine(std::string_view line, bool whole) {
   if (whole) {
-    Write(cur_line_);
+    Write(line);
     return;
   }
-  rs_.TmpFile.WriteText(cur_line_);
+  rs_.TmpFile.WriteText(line);
   CopyRestOfLine(&rs_.TmpFile);
   Write("");
 }
@@ -317,7 +319,11 @@ void MailConverter::SinglePlainPart() {
 void MailConverter::CopyThrough() {
   rs_.CanLaunch = true;
   Write(cur_line_);
-  while (!rs_.InFile.Eof()) WriteBodyLine(ReadBodyLine());
+  while (!rs_.InFile.Eof()) {
+    bool whole = true;
+    const std::string_view line = ReadBodyLine(whole);
+    WriteBodyLine(line, whole);
+  }
 }
 
 // The end of the head: the empty line after the head, an empty preamble,

@@ -77,7 +77,7 @@ class MailConverter {
   void EncodedPartHeader();
   void Body(PartKind kind);
   void EndOfBody(Edge edge, std::size_t level, PartKind kind);
-  void HoldBack(const std::string& line);
+  void HoldBack(std::string_view line);
   void WriteHeldPart();
   void DropHeldPart();
   void ReadNextHeader();
@@ -91,13 +91,14 @@ class MailConverter {
   bool IsClosingLine(std::string_view line) const;
   Edge ClassifyLine(std::string_view line, std::size_t& level) const;
   void ReadLine(std::string& line);
-  // A body line into cur_line_, held up to the longest line kept; false
-  // when more of it follows, which CopyRestOfLine copies into `out` (or
-  // passes over, for nullptr) in pieces. WriteBodyLine writes cur_line_
-  // and its rest to the temporary file as one line.
-  bool ReadBodyLine();
+  // A body line, held up to the longest line kept, as a view valid until
+  // the next read; `whole` false when more of it follows, which
+  // CopyRestOfLine copies into `out` (or passes over, for nullptr) in
+  // pieces. WriteBodyLine writes the line and its rest to the temporary
+  // file as one line.
+  std::string_view ReadBodyLine(bool& whole);
   void CopyRestOfLine(TextFile* out);
-  void WriteBodyLine(bool whole);
+  void WriteBodyLine(std::string_view line, bool whole);
   void Write(std::string_view line);
 
   App& app_;
@@ -114,7 +115,6 @@ class MailConverter {
   std::string part_name_;              // PartName, with its closing quote
   std::string extract_name_;           // ExtractName
   std::string low_;                    // scratch: a line lower-cased
-  std::string piece_;                  // scratch: a piece of a long line
 
   // The header lines that belong to the part in hand but were read before
   // its Content-Type line: content headers ahead of it (with their folded

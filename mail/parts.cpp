@@ -14,13 +14,13 @@ bool IsContinuation(const std::string& entry) {
   return !entry.empty() && IsBlank(entry[0]);
 }
 
-bool HasBinHexMarker(const std::string& line) {
+bool HasBinHexMarker(std::string_view line) {
   return line.find("(This file must be converted with BinHex") != std::string::npos;
 }
 
 // A uuencode begin line as the header scan knows it, or the BinHex marker:
 // a block that the decoder can take from an unnamed part.
-bool StartsABlock(const std::string& line) {
+bool StartsABlock(std::string_view line) {
   return (StartsWithNoCase(line, "begin ") && line.size() >= 10 && line[9] == ' ') ||
          StartsWithNoCase(line, "(this file must be converted with binhex");
 }
@@ -244,31 +244,36 @@ void MailConverter::Body(PartKind kind) {
   const bool encoded = kind == PartKind::kEncoded;
   while (!rs_.InFile.Eof()) {
     // A line longer than the longest line held is judged by its start and
-    // its rest copied through in pieces: a boundary line is short.
-    const bool whole = ReadBodyLine();
+    // its rest copied through in pieces: a boundary line is short. The
+    // line is looked at where the reader holds it; only a boundary line is
+    // copied.
+    bool whole = true;
+    const std::string_view line = ReadBodyLine(whole);
     std::size_t level = 0;
-    if (const Edge edge = ClassifyLine(cur_line_, level); edge != Edge::kNone) {
+    if (const Edge edge = ClassifyLine(line, level); edge != Edge::kNone) {
+      cur_line_.assign(line);
       if (!whole) CopyRestOfLine(nullptr);
       CloseExtractFile(false);
       EndOfBody(edge, level, kind);
       return;
     }
+    // Before the rest of a long line is read, which ends the view.
+    if (HasBinHexMarker(line)) mail_state_ = code::kMailBinHex;
     if (encoded) {
-      WriteBodyLine(whole);
+      WriteBodyLine(line, whole);
     } else if (rs_.PartFile.IsOpen()) {
       // Each line's end is written ahead of the next line.
       if (part_file_started_) rs_.PartFile.WriteLine("");
-      rs_.PartFile.WriteText(cur_line_);
+      rs_.PartFile.WriteText(line);
       if (!whole) CopyRestOfLine(&rs_.PartFile);
       part_file_started_ = true;
     } else if (holding_ && whole) {
-      HoldBack(cur_line_);
+      HoldBack(line);
     } else {
       // Past the hold-back limit at once: the part is passed over.
       if (holding_) DropHeldPart();
       if (!whole) CopyRestOfLine(nullptr);
     }
-    if (HasBinHexMarker(cur_line_)) mail_state_ = code::kMailBinHex;
   }
   CloseExtractFile(true);
   if (holding_ && held_block_) WriteHeldPart();
@@ -314,14 +319,14 @@ void MailConverter::EndOfBody(Edge edge, std::size_t level, PartKind kind) {
 
 // An unnamed part without an encoding is kept in memory up to the
 // hold-back limit; beyond it, it is passed over as it always was.
-void MailConverter::HoldBack(const std::string& line) {
+void MailConverter::HoldBack(std::string_view line) {
   held_bytes_ += line.size() + 2;
   if (held_bytes_ > kHoldBack) {
     DropHeldPart();
     return;
   }
   if (StartsABlock(line)) held_block_ = true;
-  held_.push_back(line);
+  held_.emplace_back(line);
 }
 
 // A held part with a block in it goes to the decoder as an encoded part:

@@ -17,6 +17,7 @@ packages=(
   x11-utils imagemagick
   python3 zip
   clang libclang-rt-14-dev util-linux
+  libbenchmark-dev time gnuplot-nox
 )
 windows=0
 if [ "${1:-}" = "--windows" ]; then

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -72,6 +73,7 @@ class FdOutput : public OutputStream {
       }
       data += put;
       n -= static_cast<std::size_t>(put);
+      written_ += static_cast<std::uint64_t>(put);
     }
   }
 
@@ -91,9 +93,7 @@ class FdOutput : public OutputStream {
       ::unlink(temp.c_str());
       Fail("Cannot write file", path_, err);
     }
-    // rename() replaces whatever stands under the final name, a symbolic
-    // link included, and never follows it.
-    if (::rename(temp.c_str(), path_.c_str()) != 0) {
+    if (!PutInPlace(temp)) {
       const int rename_err = errno;
       ::unlink(temp.c_str());
       Fail("Cannot write file", path_, rename_err);
@@ -101,9 +101,34 @@ class FdOutput : public OutputStream {
   }
 
  private:
+  // A file up to this size is renamed over the old one.
+  static constexpr std::uint64_t kRenamedOver = 1 << 20;
+
+  // Puts the finished file `temp` under the final name; false with errno
+  // set when it cannot. rename() replaces whatever stands there and never
+  // follows a link. But on ext4, renaming a file over another makes the
+  // kernel write the new one out to disk at once, a guard against power
+  // loss: worth it for a small file (the settings), while for the
+  // decoder's temporary file or a large attachment it costs a disk write
+  // of hundreds of megabytes on the user's time, several tenths of a
+  // second, before the decoder can start. A larger file therefore trades
+  // names with the old one, which is then removed: the final name holds a
+  // whole file at every moment all the same.
+  bool PutInPlace(const std::string& temp) {
+    struct stat st;
+    if (written_ > kRenamedOver && ::lstat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path_.c_str(), RENAME_EXCHANGE) == 0) {
+      ::unlink(temp.c_str());  // the old file, now under the temporary name
+      return true;
+    }
+    // Nothing there yet, or a file system that cannot trade names.
+    return ::rename(temp.c_str(), path_.c_str()) == 0;
+  }
+
   int fd_;
   std::string temp_;  // empty when the file is written in place
   std::string path_;
+  std::uint64_t written_ = 0;
 };
 
 int OpenNoFollow(const std::string& path, int flags, mode_t mode) {

@@ -198,6 +198,28 @@ TEST(PosixFileSystem, CreateNeverWritesThroughALink) {
             "Cannot create file /dev/full: not a plain file");
 }
 
+// Replacing a file, small (renamed over the old one) or large (names traded
+// with the old one, which is then removed): the new bytes under the name,
+// the old mode kept, and nothing else left in the folder.
+TEST(PosixFileSystem, ReplacingLeavesTheNewFileAlone) {
+  TempDir dir;
+  posix::PosixFileSystem fs;
+  for (const std::size_t size : {std::size_t{100}, std::size_t{3} << 20}) {
+    const std::string path = dir.Write("f", "old content");
+    ::chmod(path.c_str(), 0640);
+    std::string bytes(size, 'n');
+    bytes.back() = 'e';
+    auto out = fs.Create(path);
+    out->Write(bytes.data(), bytes.size());
+    out->Close();
+    EXPECT_EQ(TempDir::Read(path), bytes) << size;
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << size;
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{"f"}) << size;
+  }
+}
+
 // A replaced file keeps its permission bits; one the user may not write
 // stays as it is; a folder the user may not add to still lets him write a
 // file of his own there in place.

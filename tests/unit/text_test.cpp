@@ -80,6 +80,20 @@ TEST(TextFileReader, LoneLfEndsALineWhereThePlatformSaysSo) {
   const auto lines = SplitTextLines(data, LineEnds::kCrOrLf);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1], "next");
+
+  // The line ends are looked for many bytes at a time: lines of every
+  // length up to 70, each kind of line end in turn, so that every kind
+  // stands at every position of such a stretch.
+  const char* const ends[] = {"\n", "\r\n", "\r"};
+  std::string mixed;
+  std::vector<std::string> expected;
+  for (int len = 0; len <= 70; ++len) {
+    for (const char* end : ends) {
+      expected.emplace_back(static_cast<std::size_t>(len), static_cast<char>('a' + len % 26));
+      mixed += expected.back() + end;
+    }
+  }
+  EXPECT_EQ(SplitTextLines(mixed, LineEnds::kCrOrLf), expected);
 }
 
 TEST(TextFileReader, CrLfSplitAcrossTheBufferBoundary) {
@@ -91,6 +105,35 @@ TEST(TextFileReader, CrLfSplitAcrossTheBufferBoundary) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].size(), 65535u);
   EXPECT_EQ(lines[1], "next");
+}
+
+// ReadLineView hands out most lines in place and gathers the rest: either
+// way it must give what ReadLine gives, across buffer boundaries too.
+TEST(TextFileReader, LineViewsGiveTheSameLines) {
+  const std::string block(65535, 'x');
+  const std::string inputs[] = {
+      std::string("a\r\n\nb\rc\n\r\n\r\nlast"),
+      block + "\r\nnext\r\n",                       // CR last in the buffer, LF first in the next
+      block + "\r\r\n",                              // a bare CR last in the buffer, then a CR LF
+      block + "xx\r\nsecond",                         // a line running into the next buffer
+      std::string(200000, 'y') + "\r\nz",             // a line across four buffers
+      block + "x" + std::string("\x1A" "after\r\n", 8),  // 0x1A first in the next buffer
+      std::string("ab\r\ncd\x1A" "ef\r\ngh", 13),    // 0x1A ahead of a CR
+      block + "\n" + std::string(70000, 'm') + "\rn\nend",  // lone LFs, a CR-only line end
+      std::string(100000, '\r'),                       // empty lines ended by CR alone
+  };
+  for (const LineEnds ends : {LineEnds::kCr, LineEnds::kCrOrLf}) {
+    for (const std::string& data : inputs) {
+      fake::FakePlatform f;
+      f.fs.files["/in"] = data;
+      TextFile in;
+      in.Reset(f.fs.OpenRead("/in"), "/in", ends);
+      std::vector<std::string> views;
+      while (!in.Eof()) views.emplace_back(in.ReadLineView());
+      EXPECT_EQ(views, SplitTextLines(data, ends))
+          << data.size() << " bytes, lone LF ends a line: " << (ends == LineEnds::kCrOrLf);
+    }
+  }
 }
 
 TEST(TextFileReader, TenMegabyteLine) {

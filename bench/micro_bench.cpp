@@ -1,0 +1,279 @@
+// Micro-benchmarks of the routines every byte of an input goes through:
+// the line reader and writer, the byte scan, detection's first pass, the
+// envelope copy and the mail conversion's body loop. Inputs are built in
+// memory (fixed, no randomness from outside) and files live in an
+// in-memory file system that neither copies an input on open nor keeps
+// what is written, so the figures are the routines' own.
+//
+//   parvonel_micro_bench [--small] [Google Benchmark flags]
+//
+// --small runs every benchmark on inputs of 64 KiB instead of 16 MiB (the
+// test script uses it so that the benchmarks keep building and running).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/detect.h"
+#include "analysis/scan.h"
+#include "base/textfile.h"
+#include "envelope/decode_as.h"
+#include "tests/fake/fake_platform.h"
+
+namespace parvonel {
+namespace {
+
+std::size_t g_size = 16 << 20;
+// Set when a benchmark found the routine did not do its job; the program
+// then exits with 1, so a benchmark that has stopped measuring the right
+// thing is noticed.
+bool g_failed = false;
+
+void Fail(benchmark::State& state, const char* what) {
+  g_failed = true;
+  state.SkipWithError(what);
+}
+
+// --- inputs
+
+// A fixed pseudo-random sequence (a 64-bit LCG), so every run sees the
+// same bytes.
+class Lcg {
+ public:
+  std::uint32_t Next() {
+    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<std::uint32_t>(state_ >> 33);
+  }
+
+ private:
+  std::uint64_t state_ = 20261216;
+};
+
+constexpr std::string_view kBase64Alphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// `size` bytes (rounded up to a line) of 76-character base64 lines, CR LF.
+std::string Base64Body(std::size_t size) {
+  Lcg rng;
+  std::string out;
+  out.reserve(size + 80);
+  while (out.size() < size) {
+    for (int i = 0; i < 76; ++i) out.push_back(kBase64Alphabet[rng.Next() % 64]);
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::string WholeMail(std::size_t size) {
+  std::string mail =
+      "From: a@example.org\r\nMIME-Version: 1.0\r\n"
+      "Content-Type: multipart/mixed; boundary=\"b0\"\r\n\r\n"
+      "--b0\r\nContent-Type: text/plain\r\nContent-Transfer-Encoding: 7bit\r\n\r\nhello\r\n\r\n"
+      "--b0\r\nContent-Type: application/octet-stream; name=\"d.bin\"\r\n"
+      "Content-Transfer-Encoding: base64\r\n\r\n";
+  mail += Base64Body(size);
+  mail += "--b0--\r\n";
+  return mail;
+}
+
+// Many small base64 parts, every fourth one a named 7bit text part.
+std::string ManyParts(std::size_t size) {
+  const std::string line = Base64Body(78);
+  std::string mail =
+      "From: a@example.org\r\nMIME-Version: 1.0\r\n"
+      "Content-Type: multipart/mixed; boundary=\"b0\"\r\n\r\n";
+  for (int i = 0; mail.size() < size; ++i) {
+    if (i % 4 == 3) {
+      mail += "--b0\r\nContent-Type: text/plain\r\nContent-Transfer-Encoding: 7bit\r\n\r\n";
+      mail += "a line of text\r\nanother line of text\r\n";
+      continue;
+    }
+    mail += "--b0\r\nContent-Type: application/octet-stream;\r\n\tname=\"f" + std::to_string(i) +
+            ".bin\"\r\nContent-Transfer-Encoding: base64\r\n"
+            "Content-Disposition: attachment;\r\n\r\n";
+    for (int k = 0; k < 20; ++k) mail += line;
+  }
+  mail += "--b0--\r\n";
+  return mail;
+}
+
+// --- an in-memory file system for the routines over App
+
+class ViewInput : public InputStream {
+ public:
+  explicit ViewInput(std::string_view data) : data_(data) {}
+  std::size_t Read(char* buf, std::size_t n) override {
+    const std::size_t take = std::min(n, data_.size() - at_);
+    std::memcpy(buf, data_.data() + at_, take);
+    at_ += take;
+    return take;
+  }
+
+ private:
+  std::string_view data_;
+  std::size_t at_ = 0;
+};
+
+// Counts what is written and keeps none of it.
+class CountingOutput : public OutputStream {
+ public:
+  explicit CountingOutput(std::size_t* count) : count_(count) {}
+  void Write(const char*, std::size_t n) override { *count_ += n; }
+  void Close() override {}
+
+ private:
+  std::size_t* count_;
+};
+
+class MemoryFileSystem : public fake::FakeFileSystem {
+ public:
+  std::size_t written = 0;
+  std::unique_ptr<InputStream> OpenRead(const std::string& path) override {
+    return std::make_unique<ViewInput>(files.at(path));
+  }
+  std::unique_ptr<OutputStream> Create(const std::string&) override {
+    return std::make_unique<CountingOutput>(&written);
+  }
+};
+
+// An App over the fake platform with MemoryFileSystem, one input file and
+// a known decoder.
+struct Bench {
+  explicit Bench(std::string input) {
+    fs.files[kTarget] = std::move(input);
+    fs.folders = {"/opt/parvonel", "/home/user", "/home/user/Desktop"};
+    app.rs.TargetFile = kTarget;
+    app.rs.DecodeProg = "/usr/bin/dec";
+    app.rs.ExtractDir = "/home/user/Desktop/parvonel/";
+    // The line ends of the Linux program.
+    text.line_ends = LineEnds::kCrOrLf;
+  }
+  // Between iterations: the memo and the launcher's record start empty.
+  void Clear() {
+    window.MemoClear();
+    launcher.started.clear();
+  }
+  std::size_t InputSize() const { return fs.files.at(kTarget).size(); }
+
+  static constexpr const char* kTarget = "/data/input.txt";
+  MemoryFileSystem fs;
+  fake::FakeWindow window;
+  fake::FakeProfile profile{fs};
+  fake::FakeRegistry registry;
+  fake::FakeLauncher launcher;
+  fake::FakeSystem system;
+  fake::FakeTextRules text;
+  Platform platform{window, fs, profile, registry, launcher, system, text};
+  App app{platform};
+};
+
+// --- the benchmarks
+
+void ReadLines(benchmark::State& state) {
+  const std::string body = Base64Body(g_size);
+  std::string line;
+  for (auto _ : state) {
+    TextFile file;
+    file.ResetFrom(std::make_unique<ViewInput>(body), LineEnds::kCrOrLf);
+    std::size_t lines = 0;
+    while (!file.Eof()) {
+      file.ReadLine(line);
+      ++lines;
+    }
+    benchmark::DoNotOptimize(lines);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+}
+
+void WriteLines(benchmark::State& state) {
+  const std::string body = Base64Body(g_size);
+  const std::vector<std::string> lines = SplitTextLines(body);
+  std::size_t written = 0;
+  for (auto _ : state) {
+    TextFile file;
+    file.Rewrite(std::make_unique<CountingOutput>(&written), "out");
+    for (const std::string& line : lines) file.WriteLine(line);
+    file.Close();
+  }
+  benchmark::DoNotOptimize(written);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+}
+
+void ByteScan(benchmark::State& state) {
+  Bench b(Base64Body(4096));
+  for (auto _ : state) benchmark::DoNotOptimize(IsBinaryFile(b.app));
+}
+
+// Detection of a bare body: its first pass reads every line looking for a
+// header line that settles the matter; the second judges the preview.
+void DetectFirstPass(benchmark::State& state) {
+  Bench b(Base64Body(g_size));
+  std::vector<std::string> preview = SplitTextLines(b.fs.files.at(Bench::kTarget).substr(0, 15 * 78));
+  preview.resize(15);
+  for (auto _ : state) {
+    b.Clear();
+    b.app.rs.EncodingCode = code::kUndetermined;
+    DetermineEncoding(b.app, preview);
+    b.app.rs.InFile.Close();
+  }
+  if (b.app.rs.EncodingCode != code::kBase64) Fail(state, "not detected as base64");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * b.InputSize()));
+}
+
+// The envelope around a bare base64 body: every line copied to the
+// temporary file.
+void EnvelopeCopy(benchmark::State& state) {
+  Bench b(Base64Body(g_size));
+  for (auto _ : state) {
+    b.Clear();
+    DecodeAs(b.app, code::kBase64);
+  }
+  if (b.launcher.started.empty()) Fail(state, "no decoder started");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * b.InputSize()));
+}
+
+// The mail conversion over `mail`: header scan, part headers, body loop.
+void ConvertOver(benchmark::State& state, const std::string& mail) {
+  Bench b(mail);
+  b.app.rs.MailMode = true;
+  for (auto _ : state) {
+    b.Clear();
+    DecodeAs(b.app, code::kMail);
+  }
+  if (b.app.rs.EncodingCode != code::kMailParts) Fail(state, "parts not converted");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * b.InputSize()));
+}
+
+void MailBodyLoop(benchmark::State& state) { ConvertOver(state, WholeMail(g_size)); }
+void MailManyParts(benchmark::State& state) { ConvertOver(state, ManyParts(g_size)); }
+
+}  // namespace
+}  // namespace parvonel
+
+int main(int argc, char** argv) {
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--small") == 0) {
+      parvonel::g_size = 64 << 10;
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  using benchmark::RegisterBenchmark;
+  RegisterBenchmark("TextFile/ReadLine", parvonel::ReadLines)->Unit(benchmark::kMillisecond);
+  RegisterBenchmark("TextFile/WriteLine", parvonel::WriteLines)->Unit(benchmark::kMillisecond);
+  RegisterBenchmark("Scan/IsBinaryFile", parvonel::ByteScan);
+  RegisterBenchmark("Detect/FirstPass", parvonel::DetectFirstPass)->Unit(benchmark::kMillisecond);
+  RegisterBenchmark("Envelope/Base64Copy", parvonel::EnvelopeCopy)->Unit(benchmark::kMillisecond);
+  RegisterBenchmark("Mail/BodyLoop", parvonel::MailBodyLoop)->Unit(benchmark::kMillisecond);
+  RegisterBenchmark("Mail/ManyParts", parvonel::MailManyParts)->Unit(benchmark::kMillisecond);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return parvonel::g_failed ? 1 : 0;
+}
