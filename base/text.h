@@ -52,6 +52,14 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 
 // A blank as every text rule of the program takes it: a space or a TAB.
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The value of a hexadecimal digit in either case; -1 for any other byte.
+inline int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 // `s` without the blanks at its start and end.
 std::string_view TrimBlanks(std::string_view s);
 

@@ -200,18 +200,6 @@ void TextFile::ReadLine(std::string& line, std::size_t longest) {
   Take(line, longest, std::string::npos);
 }
 
-bool TextFile::ReadPiece(std::string& piece, std::size_t longest) {
-  piece.clear();
-  if (Eof()) return true;
-  const std::size_t end = LineEnd();
-  if (end < eof_at_ && end - pos_ <= longest) {
-    piece.assign(buf_.data() + pos_, end - pos_);
-    TakeLineEnd(end);
-    return true;
-  }
-  return Take(piece, longest, longest);
-}
-
 std::string_view TextFile::ReadLineView(std::size_t longest) {
   if (Eof()) return {};
   // Most lines end inside the buffer: they are handed out where they lie.

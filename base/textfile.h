@@ -63,19 +63,17 @@ class TextFile {
   // The same, keeping at most `longest` bytes of the line: the rest is read
   // past without being held, so memory stays bounded whatever the input.
   void ReadLine(std::string& line, std::size_t longest);
-  // Reads the next piece of a line into `piece`: at most `longest` bytes.
-  // True when the piece ends its line (at a line end or the end of the
-  // file); false when more of the same line follows, which the next call
-  // returns. For copying lines of any length in bounded memory.
-  bool ReadPiece(std::string& piece, std::size_t longest);
   // Reads the next line, at most `longest` bytes of it (the rest is read
   // past), without copying it where it can: the view stays valid until the
   // next Eof(), read or Close(). At the end of the file it is empty. For
   // loops that look at a line once and move on.
   std::string_view ReadLineView(std::size_t longest = std::string::npos);
-  // ReadPiece without the copy where it can: the piece, at most `longest`
-  // bytes, is a view valid until the next Eof(), read or Close(); `ended`
-  // says whether it ends its line.
+  // Reads the next piece of a line, at most `longest` bytes, without
+  // copying it where it can: the view stays valid until the next Eof(),
+  // read or Close(). `ended` is true when the piece ends its line (at a
+  // line end or the end of the file), false when more of the same line
+  // follows, which the next call returns. For copying lines of any length
+  // in bounded memory.
   std::string_view ReadPieceView(std::size_t longest, bool& ended);
 
   // Writing: `line` followed by CR LF. A line that fits the buffer is

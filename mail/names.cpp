@@ -20,13 +20,6 @@ std::string SafeInHeader(std::string s) {
   return s;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::optional<std::string> Base64Bytes(std::string_view s) {
   std::string out;
   unsigned acc = 0;
@@ -58,8 +51,8 @@ std::optional<std::string> EscapedBytes(std::string_view s, char escape, bool un
       out.push_back(' ');
     } else if (s[i] == escape) {
       if (i + 2 >= s.size()) return std::nullopt;
-      const int hi = HexValue(s[i + 1]);
-      const int lo = HexValue(s[i + 2]);
+      const int hi = HexDigit(s[i + 1]);
+      const int lo = HexDigit(s[i + 2]);
       if (hi < 0 || lo < 0) return std::nullopt;
       out.push_back(static_cast<char>(hi * 16 + lo));
       i += 2;

@@ -56,13 +56,6 @@ std::string Utf16LeToUtf8(std::string_view in) {
   return out;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // 1 to 8 hex digits as a 32-bit number.
 bool ParseHex32(std::string_view s, std::uint32_t* out) {
   if (s.empty() || s.size() > 8) return false;

@@ -17,21 +17,14 @@
 #include "platform/posix/filesystem.h"
 #include "tests/backend/temp_dir.h"
 #include "tests/backend/unprivileged.h"
+#include "tests/error_of.h"
 
 namespace parvonel {
 namespace {
 
+using testing::ErrorOf;
 using testing::RunUnprivileged;
 using testing::TempDir;
-
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const PlatformError& e) {
-    return e.what();
-  }
-  return "";
-}
 
 std::string ReadAll(InputStream& in, std::size_t chunk) {
   std::string out;

@@ -254,9 +254,9 @@ TEST(LongLines, TheLineReaderCutsAndPieces) {
     while (!in.Eof()) {
       whole.clear();
       for (bool ended = false; !ended;) {
-        ended = in.ReadPiece(p, piece);
-        EXPECT_LE(p.size(), piece);
-        whole += p;
+        const std::string_view view = in.ReadPieceView(piece, ended);
+        EXPECT_LE(view.size(), piece);
+        whole += view;
       }
       lines.push_back(whole);
     }

@@ -20,6 +20,7 @@
 #include "decoders/discovery.h"
 #include "ui/menu.h"
 #include "platform/win32/backends.h"
+#include "tests/error_of.h"
 #include "tests/fake/fake_platform.h"
 #include "tests/win32/win_temp_dir.h"
 
@@ -162,14 +163,7 @@ std::vector<std::string> Listing(const std::string& dir) {
   return names;
 }
 
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const PlatformError& e) {
-    return e.what();
-  }
-  return "";
-}
+using parvonel::testing::ErrorOf;
 
 // A file is written under a temporary name beside it and moved into place
 // only when closed: an older file stays whole until then, and a stream
