@@ -3,8 +3,10 @@
 // symbolic links pointing out of it: nothing lands outside, no file is
 // written through a link, no file is left but those the program announced
 // (no partial or temporary file), every line of the temporary file ends
-// with CR LF, and the final code is one the conversion gives. A mail built well formed from the input must give its
-// plain part back byte for byte.
+// with CR LF, and the final code is one the conversion gives. A mail built
+// well formed from the input must give its plain part back byte for byte.
+// Half the inputs run under the fake's text rules (CR-only line ends, no
+// charset conversion), half under Linux's own (lone LF line ends, iconv).
 #include <stdlib.h>
 
 #include <cstddef>
@@ -18,6 +20,7 @@
 #include "app/events.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/posix/filesystem.h"
+#include "platform/posix/text_rules.h"
 #include "tests/fake/fake_platform.h"
 
 using namespace parvonel;
@@ -96,7 +99,9 @@ const std::set<std::int32_t> kFinalCodes = {code::kMail, code::kMailUuencode, co
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Input in(data, size);
-  const bool well_formed = in.Byte() % 2 == 1;
+  const std::uint8_t switches = in.Byte();
+  const bool well_formed = switches % 2 == 1;
+  const bool linux_rules = (switches & 2) != 0;
   std::string mail;
   std::string name;
   std::string expected;
@@ -134,7 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     fake::FakePlatform f;
     posix::PosixFileSystem real;
-    Platform platform{f.window, real, f.profile, f.registry, f.launcher, f.system, f.text};
+    posix::PosixTextRules linux_text;
+    TextRules& text = linux_rules ? static_cast<TextRules&>(linux_text) : f.text;
+    Platform platform{f.window, real, f.profile, f.registry, f.launcher, f.system, text};
     f.system.program_path = (root / "prog" / "parvonel").string();
     App app(platform);
     RunState& rs = app.rs;

@@ -41,6 +41,7 @@ struct Outcome {
   std::string err;     // standard error
   std::string output;  // both, standard output first
   long max_rss_kb = 0;  // the peak memory of the program and what it waited for
+  double cpu_seconds = 0;  // user and system time of the same
 };
 
 // Runs a program from an argument vector, stdin from /dev/null, in `cwd`,
@@ -89,6 +90,8 @@ inline Outcome Spawn(const std::vector<std::string>& args, const std::string& cw
     struct rusage usage {};
     wait4(pid, &wstatus, 0, &usage);
     run.max_rss_kb = usage.ru_maxrss;
+    run.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     if (WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
     run.out = ReadAll(out_path);
     run.err = ReadAll(err_path);

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -107,9 +108,11 @@ class BadInput : public ::testing::Test {
   std::string Tmp() const { return prog_ + "/parvonel.tmp"; }
 
   // Runs `parvonel --batch --no-launch ARGS...` under a hard memory limit
-  // and a timeout that only catches a hang.
-  Outcome Run(std::vector<std::string> args) {
+  // and a timeout that only catches a hang; `cpu_limit`, when given, is a
+  // hard limit on CPU seconds.
+  Outcome Run(std::vector<std::string> args, int cpu_limit = 0) {
     args.insert(args.begin(), {prog_ + "/parvonel", "--batch", "--no-launch"});
+    if (cpu_limit > 0) args.insert(args.begin(), {"prlimit", "--cpu=" + std::to_string(cpu_limit)});
     if (!kSanitized) args.insert(args.begin(), {"prlimit", kHardLimit});
     args.insert(args.begin(), {"timeout", "600"});
     return Spawn(args, root_,
@@ -286,6 +289,71 @@ TEST_F(BadInput, HostileMails) {
     EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
     EXPECT_NE(r.err.find("launch: " + kArchiver + " " + Tmp()), std::string::npos) << r.err.substr(0, 2000);
     ExpectWithinTarget(r);
+  }
+}
+
+// Headers built to cost: tens of thousands of encoded words or RFC 2231
+// sections in one header, a header line of semicolons, millions of short
+// header lines, a header line of 16 MB, a dropped file of long lines. Each
+// takes time in proportion to its size and stays under the memory target;
+// the CPU limit ends a run that grows faster, and the bound on its time
+// catches one that only grows slower than that.
+TEST_F(BadInput, CostlyHeadersTakeLinearTimeAndLittleMemory) {
+  const auto part_mail = [](const std::string& part_header) {
+    return Crlf({"MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=\"b\"", "", "--b"}) + part_header +
+           Crlf({"", "QUJD", "--b--"});
+  };
+  const auto repeat = [](const std::string& unit, std::size_t bytes, const std::string& sep) {
+    std::string out;
+    while (out.size() < bytes) out += (out.empty() ? "" : sep) + unit;
+    return out;
+  };
+  const std::string b64 = "Content-Transfer-Encoding: base64\r\n";
+  const std::string words = repeat("=?utf-8?q?a?=", 1u << 20, " ");
+  const std::string jis_words = repeat("=?ISO-2022-JP?B?GyRCJUYbKEI=?=", 1u << 20, " ");
+  std::string sections = "Content-Disposition: attachment";
+  for (int i = 0; sections.size() < (1100u << 10); ++i) sections += ";\r\n filename*" + std::to_string(i) + "*=%41";
+  Write(In("words.eml"), part_mail("Content-Type: application/octet-stream; name=\"" + words + "\"\r\n" + b64));
+  Write(In("folded-words.eml"),
+        part_mail("Content-Type: application/octet-stream;\r\n name=\"" +
+                  repeat("=?utf-8?b?YQ==?=", 1u << 20, "\r\n ") + "\"\r\n" + b64));
+  Write(In("jis-words.eml"), part_mail("Content-Type: text/plain; name=\"" + jis_words + "\"\r\n"));
+  Write(In("sections.eml"), part_mail("Content-Type: application/octet-stream\r\n" + b64 + sections + "\r\n"));
+  Write(In("semicolons.eml"),
+        part_mail("Content-Type: application/octet-stream" + std::string(16u << 20, ';') + "\r\n" + b64));
+  {
+    std::ofstream mail(In("short-lines.eml"), std::ios::binary);
+    mail << Crlf({"MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=\"b\"", "", "--b",
+                  "Content-Type: application/octet-stream; name=\"a.bin\""})
+         << b64;
+    const std::string block = repeat("X: y", 60000, "\r\n") + "\r\n";
+    for (int i = 0; i < 10000000 / 12000; ++i) mail << block;
+    mail << Crlf({"", "QUJD", "--b--"});
+  }
+  Write(In("long-line.eml"),
+        part_mail("Content-Type: application/octet-stream; name=\"a.bin\"; x=\"" + std::string(16u << 20, 'v') +
+                  "\"\r\n" + b64));
+  {
+    std::ofstream body(In("long-lines.txt"), std::ios::binary);
+    const std::string line = std::string(16u << 20, 'Q') + "\r\n";
+    for (int i = 0; i < 16; ++i) body << line;
+  }
+  struct Case {
+    std::string name;
+    bool mail;
+  } cases[] = {{"words.eml", true},     {"folded-words.eml", true},  {"jis-words.eml", true},
+               {"sections.eml", true},  {"semicolons.eml", true},    {"short-lines.eml", true},
+               {"long-line.eml", true}, {"long-lines.txt", false}};
+  const double bound = kSanitized ? 60 : 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {In(c.name)};
+    if (c.mail) args.insert(args.begin(), "/m");
+    const Outcome r = Run(args, 120);
+    EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
+    ExpectWithinTarget(r);
+    EXPECT_LT(r.cpu_seconds, bound);
+    std::printf("  %s: %.2f s CPU, %ld KB peak\n", c.name.c_str(), r.cpu_seconds, r.max_rss_kb);
   }
 }
 
