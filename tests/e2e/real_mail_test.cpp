@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ struct MailCase {
   std::string label;
   std::string mail;                               // CR LF
   std::map<std::string, std::string> files;       // name (UTF-8) -> bytes
+  // Files the program writes from text parts as they stand: their line
+  // ends are the mail's, so a mail saved with LF gives them LF.
+  std::set<std::string> text_files = {};
 };
 
 // Text and HTML bodies that are no attachments.
@@ -143,13 +147,15 @@ std::vector<MailCase> Cases() {
                             "line one\r\nline two\r\n") +
                        Close("m8"),
                    {{"first.txt", "first part"}, {"ends.txt", "line one\r\nline two\r\n"},
-                    {"open.txt", "line one\r\nline two"}}});
+                    {"open.txt", "line one\r\nline two"}},
+                   {"ends.txt", "open.txt"}});
 
   cases.push_back({"a single-part text/plain mail naming a file",
                    head + Crlf({"Content-Type: text/plain; charset=us-ascii",
                                 "Content-Disposition: attachment; filename=\"note.txt\"", ""}) +
                        "first line\r\nsecond line\r\n",
-                   {{"note.txt", "first line\r\nsecond line\r\n"}}});
+                   {{"note.txt", "first line\r\nsecond line\r\n"}},
+                   {"note.txt"}});
 
   cases.push_back({"a single-part base64 text/plain mail naming a file",
                    head + Crlf({"Content-Type: text/plain; name=\"b64.txt\"", "Content-Transfer-Encoding: base64",
@@ -203,6 +209,74 @@ std::vector<MailCase> Cases() {
                     {"only.bin", e},
                     {"with blank.bin", a.substr(0, 100)},
                     {"gr\u00fc\u00df.bin", b.substr(0, 100)}}});
+
+  // Names as Japanese mailers write them: upper-case prefixes, folded
+  // lines, Q encoding, two adjacent words, characters whose code page 932
+  // form differs, and an RFC 2231 name with a byte outside its charset.
+  cases.push_back({"ISO-2022-JP names in the forms mailers write",
+                   head + Crlf({"Content-Type: multipart/mixed; boundary=\"j1\"", ""}) +
+                       Part("j1", {"Content-Type: text/plain;", " name=\"=?ISO-2022-JP?B?GyRCPEw/PxsoQigyKS5qcGc=?=\""},
+                            "folded\r\n") +
+                       B64Part("j1", "application/pdf", "; name=\"=?ISO-2022-JP?Q?=1B=24B=3BqNA=1B=28B=2Epdf?=\"", a) +
+                       B64Part("j1", "application/octet-stream",
+                               "; name=\"=?ISO-2022-JP?B?GyRCJUYbKEI=?= =?ISO-2022-JP?B?GyRCJTklSBsoQi5iaW4=?=\"", b) +
+                       Part("j1", {"Content-Type: text/plain; name=\"=?ISO-2022-JP?B?GyRCMnE1RCFBNUQ7dk8/IV0hQhsoQi50eHQ=?=\""},
+                            "wave\r\n") +
+                       Part("j1",
+                            {"Content-Type: application/octet-stream", "Content-Transfer-Encoding: base64",
+                             "Content-Disposition: attachment; "
+                             "filename*=iso-2022-jp'ja'%1B%24B%25F%259%25H%1B%28Bre%8Aport.bin"},
+                            Base64Lines(c)) +
+                       Close("j1"),
+                   {{"\u5199\u771f(2).jpg", "folded"},
+                    {"\u8cc7\u6599.pdf", a},
+                    {"\u30c6\u30b9\u30c8.bin", b},
+                    {"\u4f1a\u8b70\u301c\u8b70\u4e8b\u9332\u2212\u2016.txt", "wave"},
+                    {"\u30c6\u30b9\u30c8re\ufffdport.bin", c}},
+                   {"\u5199\u771f(2).jpg", "\u4f1a\u8b70\u301c\u8b70\u4e8b\u9332\u2212\u2016.txt"}});
+
+  cases.push_back({"a disposition without a name ahead of its type, after a named part",
+                   head + Crlf({"Content-Type: multipart/mixed; boundary=\"d1\""}) + "\r\n" +
+                       B64Part("d1", "application/octet-stream", "; name=\"first.bin\"", a) +
+                       Part("d1",
+                            {"Content-Disposition: inline", "Content-Type: image/png",
+                             "Content-Transfer-Encoding: base64"},
+                            Base64Lines(b)) +
+                       Part("d1",
+                            {"Content-Disposition: inline", "Content-Type: image/png; name=\"own.png\"",
+                             "Content-Transfer-Encoding: base64"},
+                            Base64Lines(c)) +
+                       Close("d1"),
+                   {{"first.bin", a}, {"own.png", c}}});
+
+  cases.push_back({"unnamed attachments beside a signature",
+                   head + Crlf({"Content-Type: multipart/mixed; boundary=\"u1\"", ""}) +
+                       Part("u1", {"Content-Type: text/plain"}, "invitation\r\n") +
+                       Part("u1",
+                            {"Content-Type: text/calendar; method=REQUEST", "Content-Disposition: attachment",
+                             "Content-Transfer-Encoding: 7bit"},
+                            "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n") +
+                       Part("u1",
+                            {"Content-Disposition: attachment", "Content-Type: application/pdf",
+                             "Content-Transfer-Encoding: base64"},
+                            Base64Lines(d)) +
+                       Part("u1", {"Content-Type: application/pgp-signature"}, "-----BEGIN PGP SIGNATURE-----\r\n") +
+                       Close("u1"),
+                   {{"mail-part2.ics", "BEGIN:VCALENDAR\r\nEND:VCALENDAR"}, {"mail-part3.pdf", d}},
+                   {"mail-part2.ics"}});
+
+  cases.push_back({"a uuencoded file in a first part declared 8bit, an open last part",
+                   head + Crlf({"Content-Type: multipart/mixed; boundary=\"o1\"", ""}) +
+                       Part("o1", {"Content-Type: text/plain", "Content-Transfer-Encoding: 8bit"},
+                            "Attached:\r\n\r\n" + Uuencode("first.uu.bin", e)) +
+                       Part("o1", {"Content-Type: text/plain; name=\"open.txt\""}, "no closing line\r\nafter it\r\n"),
+                   {{"first.uu.bin", e}, {"open.txt", "no closing line\r\nafter it"}},
+                   {"open.txt"}});
+
+  cases.push_back({"a single-part mail with an empty base64 body",
+                   head + Crlf({"Content-Type: application/octet-stream; name=\"empty.bin\"",
+                                "Content-Transfer-Encoding: base64", ""}),
+                   {{"empty.bin", ""}}});
   return cases;
 }
 
@@ -293,18 +367,21 @@ TEST_F(RealMails, EveryAttachmentComesBackAndNeverFewerThanByTheDecoderAlone) {
         {"LF, /m", ToLf(c.mail), true},
         {"LF, dropped", ToLf(c.mail), false},
     };
+    std::map<std::string, std::string> lf_files = c.files;
+    for (const std::string& name : c.text_files) lf_files[name] = ToLf(lf_files[name]);
     for (const Variant& v : variants) {
       SCOPED_TRACE(c.label + " (" + v.how + ")");
+      const std::map<std::string, std::string>& files = v.bytes == c.mail ? c.files : lf_files;
       std::string log;
-      const int got = ThroughTheProgram(v.bytes, v.mail_switch, c.files, &log);
-      const int alone = ByTheDecoderAlone(v.bytes, c.files);
-      EXPECT_EQ(got, static_cast<int>(c.files.size())) << log;
+      const int got = ThroughTheProgram(v.bytes, v.mail_switch, files, &log);
+      const int alone = ByTheDecoderAlone(v.bytes, files);
+      EXPECT_EQ(got, static_cast<int>(files.size())) << log;
       EXPECT_GE(got, alone) << "the program in front of the decoder lost attachments that the decoder "
                                "alone recovers\n"
                             << log;
-      std::printf("  %s (%s): %d of %zu, decoder alone %d\n", c.label.c_str(), v.how, got, c.files.size(),
+      std::printf("  %s (%s): %d of %zu, decoder alone %d\n", c.label.c_str(), v.how, got, files.size(),
                   alone);
-      total += static_cast<int>(c.files.size());
+      total += static_cast<int>(files.size());
       ours += got;
       alone_total += alone;
     }
