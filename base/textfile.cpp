@@ -55,6 +55,8 @@ void TextFile::ResetFrom(std::unique_ptr<InputStream> in, LineEnds ends) {
   at_end_ = false;
   skip_lf_ = false;
   lf_ends_ = ends == LineEnds::kCrOrLf;
+  last_end_ = prev_end_ = kNoEnd;
+  mid_line_ = false;
 }
 
 void TextFile::Rewrite(std::unique_ptr<OutputStream> out, const std::string& path) {
@@ -89,6 +91,7 @@ bool TextFile::EofSlow() {
       skip_lf_ = false;
       if (buf_[pos_] == kLf) {
         ++pos_;
+        last_end_ = kCrLfEnd;
         continue;
       }
     }
@@ -147,10 +150,15 @@ std::size_t TextFile::LineEnd() {
 void TextFile::TakeLineEnd(std::size_t end) {
   const bool cr = buf_[end] == kCr;
   pos_ = end + 1;
-  if (!cr) return;
+  if (!cr) {
+    last_end_ = kLfEnd;
+    return;
+  }
   if (pos_ < eof_at_ && buf_[pos_] == kLf) {
     ++pos_;
+    last_end_ = kCrLfEnd;
   } else {
+    last_end_ = kCrEnd;
     skip_lf_ = true;
   }
 }
@@ -191,6 +199,8 @@ void TextFile::ReadLine(std::string& line) { ReadLine(line, std::string::npos); 
 void TextFile::ReadLine(std::string& line, std::size_t longest) {
   line.clear();
   if (Eof()) return;
+  StartLine();
+  mid_line_ = false;
   const std::size_t end = LineEnd();
   if (end < eof_at_) {
     line.assign(buf_.data() + pos_, std::min(end - pos_, longest));
@@ -202,6 +212,8 @@ void TextFile::ReadLine(std::string& line, std::size_t longest) {
 
 std::string_view TextFile::ReadLineView(std::size_t longest) {
   if (Eof()) return {};
+  StartLine();
+  mid_line_ = false;
   // Most lines end inside the buffer: they are handed out where they lie.
   const std::size_t end = LineEnd();
   if (end < eof_at_) {
@@ -217,15 +229,21 @@ std::string_view TextFile::ReadLineView(std::size_t longest) {
 
 std::string_view TextFile::ReadPieceView(std::size_t longest, bool& ended) {
   ended = true;
-  if (Eof()) return {};
+  if (Eof()) {
+    mid_line_ = false;
+    return {};
+  }
+  StartLine();
   const std::size_t end = LineEnd();
   if (end < eof_at_ && end - pos_ <= longest) {
     const std::string_view piece(buf_.data() + pos_, end - pos_);
     TakeLineEnd(end);
+    mid_line_ = false;
     return piece;
   }
   spill_.clear();
   ended = Take(spill_, longest, longest);
+  mid_line_ = !ended;
   return spill_;
 }
 
@@ -272,6 +290,8 @@ void TextFile::Close() {
   pos_ = len_ = eof_at_ = 0;
   at_end_ = false;
   skip_lf_ = false;
+  last_end_ = prev_end_ = kNoEnd;
+  mid_line_ = false;
   // A long line gathered for a view is not kept past the file.
   std::string().swap(spill_);
 }

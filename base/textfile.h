@@ -76,6 +76,15 @@ class TextFile {
   // in bounded memory.
   std::string_view ReadPieceView(std::size_t longest, bool& ended);
 
+  // The bytes that ended the last line read: CR LF, CR, LF, or nothing
+  // (the line ran to the end of the file or a 0x1A). A CR LF whose LF
+  // comes in the next read of the stream is told from a lone CR once Eof()
+  // has been asked after the line.
+  std::string_view LastLineEnd() const { return EndBytes(last_end_); }
+  // The bytes that ended the line before the last one read, in full: for
+  // a copy of a text that keeps its own line ends.
+  std::string_view LineEndBefore() const { return EndBytes(prev_end_); }
+
   // Writing: `line` followed by CR LF. A line that fits the buffer is
   // copied in here, without a call.
   void WriteLine(std::string_view line) {
@@ -104,6 +113,23 @@ class TextFile {
   static constexpr char kEndOfFileByte = 0x1A;
 
  private:
+  enum End : unsigned char { kNoEnd, kCrEnd, kLfEnd, kCrLfEnd };
+  static std::string_view EndBytes(End e) {
+    switch (e) {
+      case kCrEnd: return "\r";
+      case kLfEnd: return "\n";
+      case kCrLfEnd: return "\r\n";
+      default: return {};
+    }
+  }
+  // A new line begins (not the next piece of one): the last line's end
+  // becomes the one before.
+  void StartLine() {
+    if (mid_line_) return;
+    prev_end_ = last_end_;
+    last_end_ = kNoEnd;
+  }
+
   bool Fill();
   bool EofSlow();
   std::size_t LineEnd();
@@ -123,6 +149,9 @@ class TextFile {
   bool at_end_ = false;   // the stream gave 0 or a 0x1A was met
   bool skip_lf_ = false;  // the last line ended at a CR: drop an LF next
   bool lf_ends_ = false;  // LineEnds::kCrOrLf: a lone LF ends a line
+  End last_end_ = kNoEnd;  // what ended the last line read
+  End prev_end_ = kNoEnd;  // what ended the line before it
+  bool mid_line_ = false;  // the last piece read did not end its line
 };
 
 // The longest line a step holds whole (the preview, a header line): a

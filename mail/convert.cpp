@@ -294,6 +294,7 @@ void MailConverter::SinglePlainPart() {
   WriteHeadEnd();
   part_headers_ = std::move(single_header_);
   closing_seen_ = false;
+  part_number_ = 1;
   if (Classify() == PartKind::kEncoded) {
     EncodedPartHeader();
     for (const std::string& line : held_) Write(line);
@@ -301,10 +302,10 @@ void MailConverter::SinglePlainPart() {
     rs_.OpenFolder = true;
     extract_name_ = PartFileName();
     if (!extract_name_.empty()) OpenExtractFile();
-    for (const std::string& line : held_) {
-      if (!rs_.PartFile.IsOpen()) break;
-      if (part_file_started_) rs_.PartFile.WriteLine("");
-      rs_.PartFile.WriteText(line);
+    // The body is the rest of the input, line ends as they stand.
+    for (std::size_t k = 0; k < held_.size() && rs_.PartFile.IsOpen(); ++k) {
+      if (part_file_started_) rs_.PartFile.WriteText(held_ends_[k - 1]);
+      rs_.PartFile.WriteText(held_[k]);
       part_file_started_ = true;
     }
     CloseExtractFile(true);
@@ -365,11 +366,13 @@ void MailConverter::SkipToFirstPart() {
 
 // Whether the first part goes to the decoder: a transfer encoding among its
 // header lines, and not one with a "7" in it.
+// 8bit, like 7bit, says the body stands as it is: such a first part is
+// looked through like one without an encoding.
 bool MailConverter::FirstPartToConvert() const {
   for (std::size_t i = 0; i + 1 < part_headers_.size(); ++i) {
     const std::string& entry = part_headers_[i];
     if (!StartsWithNoCase(entry, "content-transfer-encoding:")) continue;
-    if (entry.find('7') == std::string::npos) return true;
+    if (entry.find('7') == std::string::npos && TransferEncoding(part_headers_) != "8bit") return true;
   }
   return false;
 }
@@ -387,7 +390,9 @@ bool MailConverter::FirstPartToPartLoop() const {
 // BinHex block goes to the decoder after all, and the result is true.
 bool MailConverter::PassOverFirstPart() {
   DropHeldPart();
-  holding_ = !TransferEncoding(part_headers_).has_value();
+  // 7bit and 8bit say the body stands as it is, like no encoding at all.
+  const std::optional<std::string> cte = TransferEncoding(part_headers_);
+  holding_ = !cte || *cte == "7bit" || *cte == "8bit";
   cur_line_.clear();
   if (mail_boundary_.empty() && !holding_) return false;
   while (!rs_.InFile.Eof()) {
@@ -445,6 +450,7 @@ void MailConverter::FirstPart() {
     return;
   }
 
+  ++part_number_;
   if (PassOverFirstPart() && mail_state_ != code::kMailBinHex) mail_state_ = code::kMailParts;
   part_headers_.clear();
   if (!mail_boundary_.empty()) {

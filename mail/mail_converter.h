@@ -16,7 +16,6 @@ namespace parvonel::mail {
 inline constexpr std::string_view kFixedBoundary = texts::kFixedBoundary;
 inline constexpr std::string_view kBoundaryLine = texts::kFixedBoundaryLine;
 inline constexpr std::string_view kClosingLine = texts::kFixedClosingLine;
-inline constexpr std::string_view kEncodedWordPrefix = "=?iso-2022-jp?b?";
 // Long header values are cut to this many bytes before a value is taken.
 inline constexpr std::size_t kValueWindow = 512;
 // Containers (multipart parts and embedded messages) nest at most this
@@ -82,10 +81,11 @@ class MailConverter {
   void DropHeldPart();
   void ReadNextHeader();
   void ReadEmbeddedHeader();
-  std::string HeaderText(std::size_t& i, bool decode);
+  std::string HeaderText(std::size_t& i);
   std::string PartFileName();
+  std::string UnnamedAttachmentName(const std::string& type, const std::string& disposition) const;
   void OpenExtractFile();
-  void CloseExtractFile(bool at_end_of_input);
+  void CloseExtractFile(bool final_end);
 
   bool IsBoundaryLine(std::string_view line) const;
   bool IsClosingLine(std::string_view line) const;
@@ -128,10 +128,12 @@ class MailConverter {
   std::size_t embedded_ = 0;           // embedded messages entered since the last boundary line
   // The hold-back of an unnamed part without an encoding.
   std::vector<std::string> held_;
+  std::vector<std::string_view> held_ends_;  // the line end of each held line
   std::size_t held_bytes_ = 0;
   bool holding_ = false;
   bool held_block_ = false;            // it holds a uuencode begin line or the BinHex marker
   bool part_file_started_ = false;     // a line has been written to PartFile
+  std::size_t part_number_ = 0;        // parts met so far, containers not counted
   // A text/plain mail whose own header names a file.
   bool in_mail_header_ = true;         // the scan has met no empty line yet
   bool plain_type_seen_ = false;       // a text/plain Content-Type line in it

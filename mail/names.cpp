@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "mail/japanese.h"
 #include "mail/mail_converter.h"
 
 namespace parvonel::mail {
@@ -63,29 +64,83 @@ std::optional<std::string> EscapedBytes(std::string_view s, char escape, bool un
   return out;
 }
 
+// ISO-2022-JP bytes in the system's code page: by the standard mapping
+// where the platform has it, else by the Japanese routines (JIS to
+// Shift_JIS) and the system's Shift_JIS conversion.
+std::string JisToSystem(const std::string& jis, TextRules& rules) {
+  if (rules.StandardJisMapping()) {
+    if (std::optional<std::string> text = rules.FromCharset("iso-2022-jp", jis)) return *text;
+  }
+  return rules.FromShiftJis(DecodeJisText(jis));
+}
+
+// Text in `charset` in the system's code page.
+std::optional<std::string> FromCharset(const std::string& charset, const std::string& bytes,
+                                       TextRules& rules) {
+  if (LowerAnsi(charset) == "iso-2022-jp") return JisToSystem(bytes, rules);
+  return rules.FromCharset(charset, bytes);
+}
+
+bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Whether `s` reads as UTF-8: every lead byte followed by as many
+// continuation bytes as it announces.
+bool LooksLikeUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || i + len > s.size()) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      if (!IsUtf8Continuation(s[i + k])) return false;
+    }
+    i += len;
+  }
+  return true;
+}
+
+// The longest start of `s` of at most `limit` bytes that ends between two
+// characters: UTF-8 where `s` reads as UTF-8, else Shift_JIS.
+std::size_t WholeCharacters(std::string_view s, std::size_t limit) {
+  if (s.size() <= limit) return s.size();
+  if (LooksLikeUtf8(s)) {
+    while (limit > 0 && IsUtf8Continuation(s[limit])) --limit;
+    return limit;
+  }
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const std::size_t step = c >= 0x80 && !(c >= 0xA1 && c <= 0xDF) ? 2 : 1;
+    if (i + step > limit) break;
+    i += step;
+  }
+  return i;
+}
+
 // The charset of an encoded word or RFC 2231 value, without a language.
 std::string CharsetName(std::string_view cs) { return std::string(cs.substr(0, cs.find('*'))); }
 
 // One encoded word "=?charset?B|Q?payload?=" at `at`, decoded; `end` is set
-// past it. nullopt when it is not one this routine decodes.
+// past it. nullopt when it is not one this routine decodes. Charset and
+// encoding names are matched in any case. A word is looked for within a
+// bounded window, so that a header of many "=?" costs time in proportion
+// to its length.
 std::optional<std::string> EncodedWord(std::string_view text, std::size_t at, std::size_t& end,
                                        TextRules& rules) {
-  const std::size_t q1 = text.find('?', at + 2);
-  if (q1 == std::string_view::npos || q1 + 3 >= text.size() || text[q1 + 2] != '?') return std::nullopt;
-  const std::size_t close = text.find("?=", q1 + 3);
-  if (close == std::string_view::npos || close - at > 4 * kValueWindow) return std::nullopt;
-  const std::string charset = CharsetName(text.substr(at + 2, q1 - at - 2));
-  // ISO-2022-JP words are the Japanese routines' alone.
-  if (LowerAnsi(charset) == "iso-2022-jp") return std::nullopt;
-  const std::string_view payload = text.substr(q1 + 3, close - q1 - 3);
-  const char kind = text[q1 + 1];
+  const std::string_view word = text.substr(at, 4 * kValueWindow);
+  const std::size_t q1 = word.find('?', 2);
+  if (q1 == std::string_view::npos || q1 + 3 >= word.size() || word[q1 + 2] != '?') return std::nullopt;
+  const std::size_t close = word.find("?=", q1 + 3);
+  if (close == std::string_view::npos) return std::nullopt;
+  const std::string charset = CharsetName(word.substr(2, q1 - 2));
+  const std::string_view payload = word.substr(q1 + 3, close - q1 - 3);
+  const char kind = word[q1 + 1];
   std::optional<std::string> bytes;
   if (kind == 'B' || kind == 'b') bytes = Base64Bytes(payload);
   if (kind == 'Q' || kind == 'q') bytes = EscapedBytes(payload, '=', true);
   if (!bytes) return std::nullopt;
-  std::optional<std::string> converted = rules.FromCharset(charset, *bytes);
+  std::optional<std::string> converted = FromCharset(charset, *bytes, rules);
   if (!converted) return std::nullopt;
-  end = close + 2;
+  end = at + close + 2;
   return SafeInHeader(*converted);
 }
 
@@ -128,13 +183,25 @@ struct Param {
   bool quoted = false;
 };
 
-// Splits at ";" outside double quotes: the head, then the parameters.
+// A header holds a few parameters; past this many, the rest of the text is
+// kept as it stands, in the last one, so that a line of semicolons costs no
+// more memory than its length.
+constexpr std::size_t kMostParams = 64;
+
+// Splits at ";" outside double quotes (in which a backslash escapes the
+// next character, as RFC 2822 has it): the head, then the parameters.
 std::vector<Param> SplitParams(const std::string& text, std::string& head) {
   std::vector<std::string> pieces(1);
   bool in_quotes = false;
-  for (char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_quotes && c == '\\' && i + 1 < text.size()) {
+      pieces.back().push_back(c);
+      pieces.back().push_back(text[++i]);
+      continue;
+    }
     if (c == '"') in_quotes = !in_quotes;
-    if (c == ';' && !in_quotes) pieces.emplace_back();
+    if (c == ';' && !in_quotes && pieces.size() <= kMostParams) pieces.emplace_back();
     pieces.back().push_back(c);
   }
   head = pieces[0];
@@ -210,7 +277,7 @@ std::optional<std::string> JoinExtended(const Extended& e, TextRules& rules) {
     bytes += value;
   }
   if (charset.empty()) return SafeInHeader(bytes);
-  std::optional<std::string> converted = rules.FromCharset(charset, bytes);
+  std::optional<std::string> converted = FromCharset(charset, bytes, rules);
   if (!converted) return std::nullopt;
   return SafeInHeader(*converted);
 }
@@ -218,6 +285,59 @@ std::optional<std::string> JoinExtended(const Extended& e, TextRules& rules) {
 bool IsNameAttribute(const std::string& a) { return a == "name" || a == "filename"; }
 
 }  // namespace
+
+std::string JisTextToSystem(const std::string& text, TextRules& rules) {
+  for (char c : text) {
+    // Other 8-bit text beside it: the Japanese routines, which keep it.
+    if (static_cast<unsigned char>(c) >= 0x80) return rules.FromShiftJis(DecodeJisText(text));
+  }
+  return JisToSystem(text, rules);
+}
+
+std::string FitNameLength(const std::string& name) {
+  if (name.size() <= kLongestFileName) return name;
+  // The extension is kept when it is short, as a program opening the
+  // file needs it; the rest is cut between characters.
+  std::string ext;
+  if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0 && name.size() - dot <= 16) {
+    ext = name.substr(dot);
+  }
+  const std::string_view stem(name.data(), name.size() - ext.size());
+  return std::string(stem.substr(0, WholeCharacters(stem, kLongestFileName - ext.size()))) + ext;
+}
+
+std::string ExtensionOfType(const std::string& media_type) {
+  static const struct {
+    const char* type;
+    const char* ext;
+  } kTypes[] = {
+      {"text/calendar", "ics"},
+      {"text/vcard", "vcf"},
+      {"text/x-vcard", "vcf"},
+      {"text/directory", "vcf"},
+      {"text/csv", "csv"},
+      {"text/xml", "xml"},
+      {"application/pdf", "pdf"},
+      {"application/msword", "doc"},
+      {"application/vnd.openxmlformats-officedocument.wordprocessingml.document", "docx"},
+      {"application/vnd.ms-excel", "xls"},
+      {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", "xlsx"},
+      {"application/vnd.ms-powerpoint", "ppt"},
+      {"application/vnd.openxmlformats-officedocument.presentationml.presentation", "pptx"},
+      {"application/zip", "zip"},
+      {"application/ics", "ics"},
+      {"application/pgp-keys", "asc"},
+      {"application/rtf", "rtf"},
+      {"image/png", "png"},
+      {"image/jpeg", "jpg"},
+      {"image/gif", "gif"},
+      {"message/rfc822", "eml"},
+  };
+  for (const auto& t : kTypes) {
+    if (media_type == t.type) return t.ext;
+  }
+  return StartsWith(media_type, "text/") ? "txt" : "bin";
+}
 
 std::string NoLineBreaks(std::string text) {
   for (char& c : text) {

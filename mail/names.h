@@ -4,6 +4,7 @@
 // page, and name and filename values written bare put in double quotes.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/system.h"
@@ -19,5 +20,21 @@ std::string DecodeNameParams(const std::string& text, TextRules& rules);
 // carried becomes "_", so that a decoded name can never end the header
 // line it is written into, or add a line of its own to the decoder's input.
 std::string NoLineBreaks(std::string text);
+
+// ISO-2022-JP text standing in a header outside encoded words, in the
+// system's code page (TextRules::StandardJisMapping says how).
+std::string JisTextToSystem(const std::string& text, TextRules& rules);
+
+// The longest file name a file system takes, in bytes (Linux's limit; on
+// Windows no name in the system's code page that fits it is too long).
+inline constexpr std::size_t kLongestFileName = 255;
+// `name` cut to kLongestFileName bytes between two characters, its
+// extension kept.
+std::string FitNameLength(const std::string& name);
+
+// The extension a file of the media type `media_type` (lower case, without
+// parameters) usually has, without its dot: "bin" for one not known, "txt"
+// for other text types.
+std::string ExtensionOfType(const std::string& media_type);
 
 }  // namespace parvonel::mail

@@ -29,8 +29,13 @@ bool StartsABlock(std::string_view line) {
 
 void MailConverter::PartLoop() {
   rs_.OpenFolder = false;
-  while (!rs_.InFile.Eof()) {
+  // The part in hand is converted even when the input ends right after its
+  // header (its empty line read): an empty body is still a file.
+  const std::size_t n = part_headers_.size();
+  const bool header_ended = n >= 2 && part_headers_[n - 2].empty();
+  for (bool in_hand = header_ended; in_hand || !rs_.InFile.Eof(); in_hand = false) {
     if (EnterContainer()) continue;
+    ++part_number_;
     const PartKind kind = Classify();
     if (kind == PartKind::kEncoded) {
       EncodedPartHeader();
@@ -44,14 +49,19 @@ void MailConverter::PartLoop() {
 }
 
 // An encoded part has a transfer encoding; but a 7bit or 8bit part that
-// names a file needs no decoding and is written by the program itself, and
-// a BinHex part always goes to the decoder.
+// names a file (or is an attachment given a name of its own) needs no
+// decoding and is written by the program itself, and a BinHex part always
+// goes to the decoder.
 PartKind MailConverter::Classify() const {
   if (IsBinHexPart(part_headers_)) return PartKind::kEncoded;
   const std::optional<std::string> cte = TransferEncoding(part_headers_);
   if (!cte) return PartKind::kPlain;
   const bool as_is = *cte == "7bit" || *cte == "8bit";
-  return as_is && NamesAFile(part_headers_) ? PartKind::kPlain : PartKind::kEncoded;
+  const bool named =
+      NamesAFile(part_headers_) || !UnnamedAttachmentName(JoinedHeader(part_headers_, "content-type:"),
+                                                          JoinedHeader(part_headers_, "content-disposition:"))
+                                       .empty();
+  return as_is && named ? PartKind::kPlain : PartKind::kEncoded;
 }
 
 // Containers: a multipart part's boundary joins those in force and its
@@ -115,46 +125,71 @@ void MailConverter::PassOverToBoundary() {
 }
 
 // One header text: the content header at `i` with the continuation entries
-// that follow it joined on; `i` is left at the last entry taken.
-std::string MailConverter::HeaderText(std::size_t& i, bool decode) {
-  std::string text = part_headers_[i];
-  if (decode) text = NoLineBreaks(DecodeEncodedWord(text, kEncodedWordPrefix));
+// that follow it joined on; `i` is left at the last entry taken. Encoded
+// words in any charset (ISO-2022-JP among them, in B or Q, in any case,
+// on any of the lines) and RFC 2231 names are decoded by DecodeNameParams.
+std::string MailConverter::HeaderText(std::size_t& i) {
+  // A header of megabytes is taken only as far as any value is looked for.
+  std::string text = part_headers_[i].substr(0, kMaxHeldHeader);
   while (i + 1 < part_headers_.size() && IsContinuation(part_headers_[i + 1])) {
     ++i;
-    std::string more = part_headers_[i];
-    if (decode) more = NoLineBreaks(DecodeEncodedWord(more, kEncodedWordPrefix));
+    std::string_view more = part_headers_[i];
     // Each removal keeps at most the window of what is left.
-    while (!more.empty() && IsBlank(more[0])) {
-      more = Copy(more, 2, kValueWindow);
-    }
-    text += more;
+    std::size_t blanks = 0;
+    while (blanks < more.size() && IsBlank(more[blanks])) ++blanks;
+    if (text.size() < kMaxHeldHeader) text.append(more.substr(blanks, kValueWindow));
   }
-  if (text.find('\x1B') != std::string::npos) {
-    // The Japanese routines give Shift_JIS; from here on the text is in the
-    // system's code page.
-    text = NoLineBreaks(app_.pf.text.FromShiftJis(DecodeJisText(text)));
-  }
+  // ISO-2022-JP text outside encoded words: into the system's code page.
+  if (text.find('\x1B') != std::string::npos) text = NoLineBreaks(JisTextToSystem(text, app_.pf.text));
   // Names in other charsets and in RFC 2231 form, and bare name values.
   return DecodeNameParams(text, app_.pf.text);
 }
 
 // The file name of a plain part: the Content-Disposition's filename, or
-// else the Content-Type's name, from the header texts as decoded.
+// else the Content-Type's name, from the header texts as decoded; a part
+// marked as an attachment without either gets a name of its own.
 std::string MailConverter::PartFileName() {
-  std::string file_name, type_name;
+  std::string file_name, type_name, type, disposition;
   for (std::size_t i = 0; i + 1 < part_headers_.size(); ++i) {
     const std::string& entry = part_headers_[i];
     if (!StartsWithNoCase(entry, "content-")) continue;
-    // Here only a prefix in lower case starts the Japanese decoding.
-    const bool decode = entry.find(kEncodedWordPrefix) != std::string::npos;
-    const std::string text = HeaderText(i, decode);
+    const std::string text = HeaderText(i);
     // A later header text with the parameter replaces what an earlier gave.
     if (auto v = ParamValue(text, "filename")) file_name = *v;
     if (StartsWithNoCase(text, "content-type:")) {
       if (auto v = ParamValue(text, "name")) type_name = *v;
+      type = text;
     }
+    if (StartsWithNoCase(text, "content-disposition:")) disposition = text;
   }
-  return file_name.empty() ? type_name : file_name;
+  if (!file_name.empty()) return file_name;
+  if (!type_name.empty()) return type_name;
+  return UnnamedAttachmentName(type, disposition);
+}
+
+// A part marked as an attachment ("Content-Disposition: attachment") whose
+// header names no file and that is no body text (text/plain, text/html) is
+// something the sender attached: a calendar invitation, a contact card, a
+// document. It is named after the mail, its place among the mail's parts
+// and its type: "mail-part3.ics" is the third part of mail.eml. A part not
+// so marked (a signature, an inline image without a name) is left alone.
+std::string MailConverter::UnnamedAttachmentName(const std::string& type,
+                                                 const std::string& disposition) const {
+  std::string value = LowerAnsi(disposition.substr(std::min(disposition.size(), disposition.find(':') + 1)));
+  value = value.substr(value.find_first_not_of(" \t") == std::string::npos ? value.size()
+                                                                               : value.find_first_not_of(" \t"));
+  if (value.compare(0, 10, "attachment") != 0) return std::string();
+  std::string media = LowerAnsi(type.substr(std::min(type.size(), type.find(':') + 1)));
+  media = media.substr(0, media.find(';'));
+  const std::size_t first = media.find_first_not_of(" \t");
+  media = first == std::string::npos ? std::string() : media.substr(first);
+  while (!media.empty() && IsBlank(media.back())) media.pop_back();
+  // No Content-Type at all is text/plain.
+  if (type.empty() || media == "text/plain" || media == "text/html") return std::string();
+  std::string stem = app_.pf.text.FileNamePart(rs_.TargetFile);
+  if (const std::size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
+  if (stem.empty()) stem = "mail";
+  return stem + "-part" + std::to_string(part_number_) + "." + ExtensionOfType(media);
 }
 
 // A part that needs no decoding: nothing of its header is written; its
@@ -182,7 +217,7 @@ void MailConverter::OpenExtractFile() {
   // The cut comes last, so whatever the conversion gives is cut as well.
   name = rules.FileNameToSystem(name);
   if (const std::size_t nul = name.find('\0'); nul != std::string::npos) name.resize(nul);
-  name = rules.LastNameComponent(name);
+  name = FitNameLength(rules.LastNameComponent(name));
   if (name.empty() || name == "." || name == "..") return;
   extract_name_ = name;
 
@@ -197,42 +232,64 @@ void MailConverter::OpenExtractFile() {
   part_file_started_ = false;
 }
 
-// Closes the extracted file. The line end before the boundary line belongs
-// to that line, not to the attachment: it is written only when the input
-// ended the part.
-void MailConverter::CloseExtractFile(bool at_end_of_input) {
+// Closes the extracted file. The line end before a boundary line belongs
+// to that line, not to the attachment; `final_end` writes the last line's
+// end as the input has it, for a body that is the rest of the input.
+void MailConverter::CloseExtractFile(bool final_end) {
   if (!rs_.PartFile.IsOpen()) return;
-  if (at_end_of_input && part_file_started_) rs_.PartFile.WriteLine("");
+  if (final_end && part_file_started_) rs_.PartFile.WriteText(rs_.InFile.LastLineEnd());
   rs_.PartFile.Close();
 }
 
 // A part with a transfer encoding goes to the decoder with its header
-// rewritten: folded lines joined, encoded words decoded, and the file name
-// carried from Content-Type to a Content-Disposition that lacks one.
+// rewritten: folded lines joined, encoded words decoded, names reduced to
+// their last component, and the file name carried from this part's own
+// Content-Type (wherever it stands) to a Content-Disposition that lacks
+// one; an unnamed attachment gets the name PartFileName makes for it.
 void MailConverter::EncodedPartHeader() {
   rs_.CanLaunch = true;
+  std::vector<std::string> texts;
+  std::vector<bool> content;
+  std::string type, disposition;
+  part_name_.clear();
   for (std::size_t i = 0; i + 2 < part_headers_.size(); ++i) {
     if (!StartsWithNoCase(part_headers_[i], "content-")) {
-      Write(part_headers_[i]);
+      texts.push_back(part_headers_[i]);
+      content.push_back(false);
       continue;
     }
-    std::string text = HeaderText(i, true);
+    std::string text = HeaderText(i);
     const std::string low = LowerAnsi(text);
-    const std::size_t p = Pos("name=", low);
     if (StartsWith(low, "content-type:")) {
-      if (p != 0) {
+      type = text;
+      if (const std::size_t p = Pos("name=", low); p != 0) {
         const std::string value = Copy(text, p + 6, kValueWindow);
         // PartName keeps its closing quote.
         part_name_ = Copy(value, 1, app_.pf.text.FindChar('"', value));
       } else {
         part_name_.clear();
       }
-    } else if (StartsWith(low, "content-disposition:") && Pos("filename=", low) == 0 &&
-               !part_name_.empty()) {
+    } else if (StartsWith(low, "content-disposition:")) {
+      disposition = text;
+    }
+    texts.push_back(std::move(text));
+    content.push_back(true);
+  }
+  std::string made;
+  if (part_name_.empty() && Pos("name", LowerAnsi(disposition)) == 0) {
+    made = UnnamedAttachmentName(type, disposition);
+  }
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    std::string& text = texts[k];
+    if (content[k] && StartsWithNoCase(text, "content-disposition:") && Pos("filename=", LowerAnsi(text)) == 0) {
       // Without a name to carry, nothing is added: a lone opening quote
       // would leave the header malformed.
-      text += "; filename=\"";
-      text += part_name_;
+      if (!part_name_.empty()) {
+        text += "; filename=\"";
+        text += part_name_;
+      } else if (!made.empty()) {
+        text += "; filename=\"" + made + "\"";
+      }
     }
     Write(text);
   }
@@ -262,8 +319,9 @@ void MailConverter::Body(PartKind kind) {
     if (encoded) {
       WriteBodyLine(line, whole);
     } else if (rs_.PartFile.IsOpen()) {
-      // Each line's end is written ahead of the next line.
-      if (part_file_started_) rs_.PartFile.WriteLine("");
+      // Each line's end is written ahead of the next line, as the mail
+      // has it: the one ahead of a boundary line belongs to that line.
+      if (part_file_started_) rs_.PartFile.WriteText(rs_.InFile.LineEndBefore());
       rs_.PartFile.WriteText(line);
       if (!whole) CopyRestOfLine(&rs_.PartFile);
       part_file_started_ = true;
@@ -275,7 +333,9 @@ void MailConverter::Body(PartKind kind) {
       if (!whole) CopyRestOfLine(nullptr);
     }
   }
-  CloseExtractFile(true);
+  // The input ended the part: the last line end would have belonged to the
+  // boundary line that did not come.
+  CloseExtractFile(false);
   if (holding_ && held_block_) WriteHeldPart();
   DropHeldPart();
 }
@@ -319,6 +379,8 @@ void MailConverter::EndOfBody(Edge edge, std::size_t level, PartKind kind) {
 
 // An unnamed part without an encoding is kept in memory up to the
 // hold-back limit; beyond it, it is passed over as it always was.
+// Called right after the line is read: the line end of the one held
+// before it is known in full by then.
 void MailConverter::HoldBack(std::string_view line) {
   held_bytes_ += line.size() + 2;
   if (held_bytes_ > kHoldBack) {
@@ -326,12 +388,21 @@ void MailConverter::HoldBack(std::string_view line) {
     return;
   }
   if (StartsABlock(line)) held_block_ = true;
+  if (!held_.empty()) held_ends_.back() = rs_.InFile.LineEndBefore();
   held_.emplace_back(line);
+  held_ends_.emplace_back();
 }
 
 // A held part with a block in it goes to the decoder as an encoded part:
 // its header lines as an encoded part's, then its body.
 void MailConverter::WriteHeldPart() {
+  // Its 7bit or 8bit says nothing the decoder needs, and a decoder may
+  // take such a part for text and leave its block alone.
+  std::erase_if(part_headers_, [](const std::string& entry) {
+    if (!StartsWithNoCase(entry, "content-transfer-encoding:")) return false;
+    const std::optional<std::string> cte = TransferEncoding({entry, std::string()});
+    return cte == "7bit" || cte == "8bit";
+  });
   EncodedPartHeader();
   for (const std::string& line : held_) {
     Write(line);
@@ -341,6 +412,7 @@ void MailConverter::WriteHeldPart() {
 
 void MailConverter::DropHeldPart() {
   std::vector<std::string>().swap(held_);
+  std::vector<std::string_view>().swap(held_ends_);
   held_bytes_ = 0;
   holding_ = false;
   held_block_ = false;

@@ -40,10 +40,17 @@ class TextRules {
   // not UTF-8 is taken as CP932 where it is valid CP932 without a
   // private-use character, else as Windows-1252). Unchanged otherwise.
   virtual std::string FileNameToSystem(const std::string& name) = 0;
+  // True where ISO-2022-JP text becomes the system's code page by the
+  // standard JIS X 0208 mapping (FromCharset), as Linux programs show it;
+  // false where it goes through Shift_JIS (FromShiftJis), which keeps code
+  // page 932's own forms of a few characters.
+  virtual bool StandardJisMapping() { return false; }
   // Text in the charset `charset` (a name from a mail, such as
   // "iso-8859-1" or "utf-8") turned into the system's code page; a
-  // character the code page cannot hold becomes "_". nullopt when the
-  // system does not know the charset or the bytes are not valid in it.
+  // character the code page cannot hold becomes "_". A byte that forms no
+  // character in the charset becomes the replacement character where the
+  // system has one; nullopt when the system does not know the charset or
+  // cannot replace such a byte.
   virtual std::optional<std::string> FromCharset(const std::string& charset,
                                                  const std::string& bytes) = 0;
   // A path as the program lower-cases it before use: the file named on the

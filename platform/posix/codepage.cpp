@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <map>
 
 namespace parvonel::posix {
 
@@ -79,41 +80,94 @@ std::string Cp932ToUtf8(std::string_view s) {
   return out;
 }
 
-std::optional<std::string> CharsetToUtf8(std::string_view charset, std::string_view bytes) {
-  // The name comes from a mail: only a plain charset name reaches iconv.
-  if (charset.empty() || charset.size() > 40) return std::nullopt;
+namespace {
+
+// Open conversion descriptors by charset name, kept for the run: a mail of
+// thousands of parts names its files in a handful of charsets, and opening
+// a descriptor costs more than converting a name. Names the system does not
+// know are remembered too. Bounded, so that a mail of made-up names cannot
+// grow it.
+class Descriptors {
+ public:
+  ~Descriptors() {
+    for (auto& [name, cd] : open_) {
+      if (cd != kNone) iconv_close(cd);
+    }
+  }
+  // The descriptor from `charset` to UTF-8 in its initial state, or kNone.
+  iconv_t Get(const std::string& charset) {
+    auto it = open_.find(charset);
+    if (it == open_.end()) {
+      if (open_.size() >= kMost) {
+        for (auto& [name, cd] : open_) {
+          if (cd != kNone) iconv_close(cd);
+        }
+        open_.clear();
+      }
+      it = open_.emplace(charset, iconv_open("UTF-8", charset.c_str())).first;
+    }
+    if (it->second != kNone) iconv(it->second, nullptr, nullptr, nullptr, nullptr);
+    return it->second;
+  }
+  static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
+
+ private:
+  static constexpr std::size_t kMost = 64;
+  std::map<std::string, iconv_t> open_;
+};
+
+thread_local Descriptors descriptors;
+
+// Only a plain charset name reaches iconv: the name comes from a mail.
+bool IsPlainCharsetName(std::string_view charset) {
+  if (charset.empty() || charset.size() > 40) return false;
   for (char c : charset) {
     const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                        c == '-' || c == '_' || c == '.' || c == ':';
-    if (!plain) return std::nullopt;
+    if (!plain) return false;
   }
-  const std::string from(charset);
-  iconv_t cd = iconv_open("UTF-8", from.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  return true;
+}
+
+// `bytes` from `charset` into UTF-8. A byte that forms no character ends
+// the conversion (nullopt) or, with `replace`, becomes U+FFFD and the
+// conversion goes on with the next byte, in the shift state it was in.
+std::optional<std::string> Convert(std::string_view charset, std::string_view bytes, bool replace) {
+  if (!IsPlainCharsetName(charset)) return std::nullopt;
+  iconv_t cd = descriptors.Get(std::string(charset));
+  if (cd == Descriptors::kNone) return std::nullopt;
   std::string out;
   char* in = const_cast<char*>(bytes.data());
   std::size_t in_left = bytes.size();
   char buf[4096];
-  bool ok = true;
   while (in_left > 0) {
     char* dst = buf;
     std::size_t dst_left = sizeof buf;
     const std::size_t r = iconv(cd, &in, &in_left, &dst, &dst_left);
     out.append(buf, static_cast<std::size_t>(dst - buf));
-    if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      ok = false;
-      break;
-    }
+    if (r != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+    if (!replace) return std::nullopt;
+    out.append(kReplacement);
+    ++in;
+    --in_left;
   }
   // Flush a stateful charset's final shift.
   char* dst = buf;
   std::size_t dst_left = sizeof buf;
-  if (ok && iconv(cd, nullptr, nullptr, &dst, &dst_left) != static_cast<std::size_t>(-1)) {
+  if (iconv(cd, nullptr, nullptr, &dst, &dst_left) != static_cast<std::size_t>(-1)) {
     out.append(buf, static_cast<std::size_t>(dst - buf));
   }
-  iconv_close(cd);
-  if (!ok) return std::nullopt;
   return out;
+}
+
+}  // namespace
+
+std::optional<std::string> CharsetToUtf8(std::string_view charset, std::string_view bytes) {
+  return Convert(charset, bytes, false);
+}
+
+std::optional<std::string> CharsetToUtf8Replacing(std::string_view charset, std::string_view bytes) {
+  return Convert(charset, bytes, true);
 }
 
 namespace {

@@ -21,6 +21,10 @@ std::string Cp932ToUtf8(std::string_view s);
 // nothing lost: nullopt when the system knows no such charset, the name is
 // not a plain charset name, or a byte sequence is not valid in it.
 std::optional<std::string> CharsetToUtf8(std::string_view charset, std::string_view bytes);
+// The same, except that a byte that forms no character becomes U+FFFD and
+// the conversion goes on after it; nullopt only for a charset the system
+// does not know or a name that is not a plain charset name.
+std::optional<std::string> CharsetToUtf8Replacing(std::string_view charset, std::string_view bytes);
 
 // A file name that is not UTF-8, as UTF-8: read as CP932 where it is valid
 // CP932 without a private-use character, else as Windows-1252.

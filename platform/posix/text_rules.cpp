@@ -17,7 +17,8 @@ std::string PosixTextRules::FileNameToSystem(const std::string& name) {
 
 std::optional<std::string> PosixTextRules::FromCharset(const std::string& charset,
                                                        const std::string& bytes) {
-  return CharsetToUtf8(charset, bytes);
+  // A name with a byte its charset does not allow keeps the rest of it.
+  return CharsetToUtf8Replacing(charset, bytes);
 }
 
 // Linux file names tell letter case apart: a path keeps its letters.

@@ -101,11 +101,14 @@ TEST(MailBadInput, VeryLongLines) {
     EXPECT_EQ(m.Code(), 6);
   }
   {
-    // A huge header line with an encoded word: the window bounds the result.
+    // A huge header line with an encoded word: taken up to 1 MiB, the word
+    // decoded.
     Mail m;
-    const std::string out = m.Convert(Lines({"Content-Type: a/b; name=\"=?iso-2022-jp?b?QUJD?=" + big + "\"",
-                                             "Content-Transfer-Encoding: base64", "", "QUJD"}));
-    EXPECT_EQ(out, Lines({kFixedHead, "", "", PB, "Content-Type: a/b; name=\"ABC" + big.substr(0, 506),
+    const std::string head = "Content-Type: a/b; name=\"=?iso-2022-jp?b?QUJD?=";
+    const std::string out =
+        m.Convert(Lines({head + big + "\"", "Content-Transfer-Encoding: base64", "", "QUJD"}));
+    EXPECT_EQ(out, Lines({kFixedHead, "", "", PB,
+                          "Content-Type: a/b; name=\"ABC" + big.substr(0, (1u << 20) - head.size()),
                           "Content-Transfer-Encoding: base64", "", "QUJD", PBEnd}));
   }
 }

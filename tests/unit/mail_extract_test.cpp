@@ -15,6 +15,12 @@ using namespace mailtest;
 
 // A mail whose only part after a passed-over 7bit part is a plain part with
 // the given Content-Disposition line(s) and the body "data".
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 std::string PlainPart(const std::vector<std::string>& header) {
   std::string mail = Lines({"Content-Type: multipart/mixed; boundary=\"b1\"", "", "--b1",
                             "Content-Type: text/plain", "Content-Transfer-Encoding: 7bit", "", "Hello", "--b1"});
@@ -47,7 +53,8 @@ TEST(MailExtract, NamesStayInsideTheExtractionFolder) {
       {"NUL cuts the name", "x.txt" + nul + "/../../y", "x.txt"},
       {"NUL leaving dot dot", ".." + nul + "abc", ""},
       {"NUL first", nul + "abc", ""},
-      {"511 bytes: the longest name that fits the window", std::string(511, 'n'), std::string(511, 'n')},
+      {"511 bytes: cut to the 255 a file name may have", std::string(511, 'n'), std::string(255, 'n')},
+      {"86 kana: cut between characters, the extension kept", Repeat("カ", 86) + ".txt", Repeat("カ", 83) + ".txt"},
       {"5000 bytes: no closing quote within the window", std::string(5000, 'n'), ""},
       {"5000 bytes of folders and a name", std::string(4990, '/') + "z.txt", ""},
   };
@@ -224,12 +231,22 @@ TEST(MailJapanese, ExtractedNames) {
       {"second byte 0x5C is not a folder separator",
        {"Content-Disposition: attachment; filename=\"=?iso-2022-jp?b?GyRCJT0bKEI=?=.txt\""},
        "ソ.txt"},
-      {"prefix in capitals on the first line: not decoded",
+      {"prefix in capitals on the first line",
        {"Content-Disposition: attachment; filename=\"=?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?=.txt\""},
-       "=?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?=.txt"},
-      {"prefix only on the continuation: not decoded",
+       "テスト.txt"},
+      {"prefix only on the continuation",
        {"Content-Disposition: attachment;", " filename=\"=?iso-2022-jp?b?GyRCJUYlOSVIGyhC?=.txt\""},
-       "=?iso-2022-jp?b?GyRCJUYlOSVIGyhC?=.txt"},
+       "テスト.txt"},
+      {"Q encoding",
+       {"Content-Disposition: attachment; filename=\"=?ISO-2022-JP?Q?=1B$B%F%9%H=1B(B.txt?=\""},
+       "テスト.txt"},
+      {"the blank between two adjacent words goes",
+       {"Content-Disposition: attachment; filename=\"=?ISO-2022-JP?B?GyRCJUYbKEI=?= "
+        "=?ISO-2022-JP?B?GyRCJTklSBsoQg==?=.txt\""},
+       "テスト.txt"},
+      {"a '/' in the base64 of a folded word",
+       {"Content-Type: text/plain;", " name=\"=?ISO-2022-JP?B?GyRCJUYbKEI/LnR4dA==?=\""},
+       "テ?.txt"},
       {"raw Shift_JIS name with a 0x5C second byte reaches the disk as UTF-8",
        {"Content-Disposition: attachment; filename=\"\x83\x5C.txt\""},
        "ソ.txt"},
