@@ -47,15 +47,18 @@ def uu(name, data):
     return lines + ["`", "end"]
 
 
+# As long as mailers make them: the mail's own boundary is found where it
+# first stands in a line, so a short one would be met inside base64 lines.
+BOUNDARY = "=_forms_0123456789"
 HEAD = ["From: a@example.org", "Subject: forms", "MIME-Version: 1.0"]
 
 
 def mixed(*parts, closing=True):
-    lines = HEAD + ['Content-Type: multipart/mixed; boundary="b"', ""]
+    lines = HEAD + ['Content-Type: multipart/mixed; boundary="%s"' % BOUNDARY, ""]
     for header, body in parts:
-        lines += ["--b"] + header + [""] + body
+        lines += ["--" + BOUNDARY] + header + [""] + body
     if closing:
-        lines.append("--b--")
+        lines.append("--%s--" % BOUNDARY)
     return lines
 
 
