@@ -16,7 +16,7 @@ ROOT = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__)
 ROW = re.compile(r"^\|\s*`([\w/]+)/`\s*\|.*\|\s*([^|]*)\|\s*$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 # The folders of the core library: the C++ standard library and nothing else.
-CORE = {"base", "platform", "state", "mail", "analysis", "decoders", "envelope", "ui", "app"}
+CORE = {"base", "platform", "headertext", "state", "mail", "analysis", "decoders", "envelope", "ui", "app"}
 
 
 def read_rules():
