@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/block_lines.h"
 #include "base/text.h"
 #include "base/textfile.h"
 #include "base/texts.h"
@@ -79,10 +80,10 @@ void WriteTemporaryFile(App& app, const std::string& file_name) {
   } else if (c == code::kUuBody) {
     tmp.WriteLine("begin 644 " + file_name);
   } else if (c == code::kBinHexBody) {
-    tmp.WriteLine("(This file must be converted with BinHex 4.0)");
+    tmp.WriteLine(std::string(kBinHexMarker) + " 4.0)");
   }
 
-  rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile, app.pf.text.TextLineEnds());
+  OpenInput(app);
   if (IsBareBody(c)) CopyNonEmptyLines(rs.InFile, tmp);
 
   if (c == code::kUuBody) {
@@ -98,7 +99,7 @@ void WriteTemporaryFile(App& app, const std::string& file_name) {
   if (c == code::kMail) {
     rs.CanLaunch = false;
     rs.OpenFolder = false;
-    rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile, app.pf.text.TextLineEnds());
+    OpenInput(app);
     rs.HeaderDone = false;
     ConvertMail(app);
   }

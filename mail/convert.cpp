@@ -1,5 +1,6 @@
 #include "mail/convert.h"
 
+#include "base/block_lines.h"
 #include "base/text.h"
 #include "headertext/headers.h"
 #include "mail/mail_converter.h"
@@ -165,11 +166,11 @@ void MailConverter::ScanHeader() {
     } else if (holding_) {
       HoldBack(cur_line_);
     }
-    if (StartsWithNoCase(cur_line_, "(this file must be converted with binhex")) {
+    if (StartsWithBinHexMarker(cur_line_)) {
       mail_state_ = code::kMailBinHex;
       break;
     }
-    if (StartsWithNoCase(cur_line_, "begin ") && cur_line_.size() >= 10 && cur_line_[9] == ' ') {
+    if (IsUuBeginLine(cur_line_)) {
       mail_state_ = code::kMailUuencode;
       break;
     }

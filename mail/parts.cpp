@@ -1,4 +1,5 @@
 // The part loop of the mail conversion and the end of a run.
+#include "base/block_lines.h"
 #include "base/error.h"
 #include "base/text.h"
 #include "headertext/headers.h"
@@ -14,15 +15,10 @@ bool IsContinuation(const std::string& entry) {
   return !entry.empty() && IsBlank(entry[0]);
 }
 
-bool HasBinHexMarker(std::string_view line) {
-  return line.find("(This file must be converted with BinHex") != std::string::npos;
-}
-
 // A uuencode begin line as the header scan knows it, or the BinHex marker:
 // a block that the decoder can take from an unnamed part.
 bool StartsABlock(std::string_view line) {
-  return (StartsWithNoCase(line, "begin ") && line.size() >= 10 && line[9] == ' ') ||
-         StartsWithNoCase(line, "(this file must be converted with binhex");
+  return IsUuBeginLine(line) || StartsWithBinHexMarker(line);
 }
 
 }  // namespace
