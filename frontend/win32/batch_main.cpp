@@ -29,15 +29,9 @@ void UseParentConsole() {
 
 }  // namespace
 
-bool IsBatchCommandLine(const std::vector<std::string>& args) {
-  if (args.size() < 2) return false;
-  return args[1] == "--batch" || args[1] == "--help" || args[1] == "--version";
-}
-
 int RunBatchOnConsole(const std::vector<std::string>& args) {
   UseParentConsole();
-  std::vector<std::string> rest(args.begin() + 1, args.end());
-  if (rest.front() == "--batch") rest.erase(rest.begin());
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
   const int status = batch::RunBatch(args.front(), rest, std::cout, std::cerr);
   std::cout.flush();
   std::cerr.flush();
