@@ -97,10 +97,7 @@ void WriteTemporaryFile(App& app, const std::string& file_name) {
   if (IsBareBody(c)) rs.EncodingCode += code::kEnveloped;
 
   if (c == code::kMail) {
-    rs.CanLaunch = false;
-    rs.OpenFolder = false;
-    OpenInput(app);
-    rs.HeaderDone = false;
+    PrepareConversion(app);
     ConvertMail(app);
   }
 
