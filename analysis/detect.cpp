@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/block_lines.h"
-#include "base/text.h"
+#include "base/byte_rules.h"
 #include "base/textfile.h"
 
 namespace parvonel {

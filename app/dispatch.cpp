@@ -5,7 +5,7 @@
 
 #include "analysis/detect.h"
 #include "analysis/scan.h"
-#include "base/text.h"
+#include "base/byte_rules.h"
 #include "base/textfile.h"
 #include "decoders/choice.h"
 #include "decoders/discovery.h"

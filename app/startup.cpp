@@ -3,9 +3,9 @@
 #include "app/dispatch.h"
 #include "app/events.h"
 #include "base/settings.h"
-#include "base/text.h"
-#include "base/texts.h"
-#include "ui/help.h"
+#include "base/byte_rules.h"
+#include "base/fixed_texts.h"
+#include "handlers/help.h"
 
 namespace parvonel {
 

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "base/text.h"
+#include "base/byte_rules.h"
 
 namespace parvonel {
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "base/block_lines.h"
-#include "base/text.h"
+#include "base/byte_rules.h"
 #include "base/textfile.h"
-#include "base/texts.h"
+#include "base/fixed_texts.h"
 #include "mail/convert.h"
 
 namespace parvonel {

@@ -1,7 +1,7 @@
 #include "mail/convert.h"
 
 #include "base/block_lines.h"
-#include "base/text.h"
+#include "base/byte_rules.h"
 #include "headertext/headers.h"
 #include "mail/mail_converter.h"
 

@@ -8,11 +8,14 @@
 #include <string_view>
 #include <vector>
 
-#include "base/texts.h"
+#include "base/fixed_texts.h"
 #include "headertext/limits.h"
 #include "state/app.h"
 
 namespace parvonel::mail {
+
+// The conversion reads part headers with the header text rules.
+using namespace headertext;
 
 inline constexpr std::string_view kFixedBoundary = texts::kFixedBoundary;
 inline constexpr std::string_view kBoundaryLine = texts::kFixedBoundaryLine;

@@ -1,7 +1,7 @@
 // The part loop of the mail conversion and the end of a run.
 #include "base/block_lines.h"
 #include "base/error.h"
-#include "base/text.h"
+#include "base/byte_rules.h"
 #include "headertext/headers.h"
 #include "headertext/japanese.h"
 #include "mail/mail_converter.h"

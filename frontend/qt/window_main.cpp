@@ -1,6 +1,6 @@
 // The window: QApplication, the Linux backends and Form1, run from the
 // program through the plugin's one exported function.
-#include "frontend/batch/window_plugin.h"
+#include "frontend/linux/window_plugin.h"
 
 #include <QApplication>
 

@@ -12,7 +12,7 @@
 #include "app/dispatch.h"
 #include "base/settings.h"
 #include "base/textfile.h"
-#include "ui/menu.h"
+#include "handlers/menu.h"
 #include "tests/fake/fake_platform.h"
 #include "tests/unit/dispatch_support.h"
 

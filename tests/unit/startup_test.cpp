@@ -5,7 +5,7 @@
 
 #include "app/events.h"
 #include "app/startup.h"
-#include "base/texts.h"
+#include "base/fixed_texts.h"
 #include "tests/fake/fake_platform.h"
 
 namespace parvonel {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "base/text.h"
+#include "base/byte_rules.h"
 #include "base/textfile.h"
 #include "tests/fake/fake_platform.h"
 

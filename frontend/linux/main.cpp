@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "frontend/batch/batch.h"
-#include "frontend/batch/window_plugin.h"
+#include "frontend/linux/window_plugin.h"
 #include "platform/posix/system.h"
 
 using namespace parvonel;
