@@ -1,7 +1,8 @@
 #include "mail/convert.h"
 
-#include "base/text.h"
-#include "mail/headers.h"
+#include "base/block_lines.h"
+#include "base/byte_rules.h"
+#include "headertext/headers.h"
 #include "mail/mail_converter.h"
 
 namespace parvonel {
@@ -99,7 +100,7 @@ void MailConverter::Run() {
   Report("ConvertMail 1: ");
   if (mail_state_ == code::kMailUuencode || mail_state_ == code::kMailBinHex) {
     CopyThrough();
-  } else if (mail_state_ == code::kMail && holding_) {
+  } else if (mail_state_ == code::kMail && held_.holding) {
     SinglePlainPart();
   } else {
     WriteHeadEnd();
@@ -162,14 +163,14 @@ void MailConverter::ScanHeader() {
     if (in_mail_header_ && cur_line_.empty()) {
       in_mail_header_ = false;
       TakeSinglePlainPart();
-    } else if (holding_) {
+    } else if (held_.holding) {
       HoldBack(cur_line_);
     }
-    if (StartsWithNoCase(cur_line_, "(this file must be converted with binhex")) {
+    if (StartsWithBinHexMarker(cur_line_)) {
       mail_state_ = code::kMailBinHex;
       break;
     }
-    if (StartsWithNoCase(cur_line_, "begin ") && cur_line_.size() >= 10 && cur_line_[9] == ' ') {
+    if (IsUuBeginLine(cur_line_)) {
       mail_state_ = code::kMailUuencode;
       break;
     }
@@ -284,7 +285,7 @@ void MailConverter::TakeSinglePlainPart() {
   if (!NamesAFile(header)) return;
   single_header_ = std::move(header);
   DropHeldPart();
-  holding_ = true;
+  held_.holding = true;
 }
 
 // The single part found by TakeSinglePlainPart, from its held body: a file
@@ -297,15 +298,14 @@ void MailConverter::SinglePlainPart() {
   part_number_ = 1;
   if (Classify() == PartKind::kEncoded) {
     EncodedPartHeader();
-    for (const std::string& line : held_) Write(line);
+    for (const std::string& line : held_.lines) Write(line);
   } else {
     rs_.OpenFolder = true;
-    extract_name_ = PartFileName();
-    if (!extract_name_.empty()) OpenExtractFile();
+    OpenExtractFile(PartFileName());
     // The body is the rest of the input, line ends as they stand.
-    for (std::size_t k = 0; k < held_.size() && rs_.PartFile.IsOpen(); ++k) {
-      if (part_file_started_) rs_.PartFile.WriteText(held_ends_[k - 1]);
-      rs_.PartFile.WriteText(held_[k]);
+    for (std::size_t k = 0; k < held_.lines.size() && rs_.PartFile.IsOpen(); ++k) {
+      if (part_file_started_) rs_.PartFile.WriteText(held_.ends[k - 1]);
+      rs_.PartFile.WriteText(held_.lines[k]);
       part_file_started_ = true;
     }
     CloseExtractFile(true);
@@ -392,16 +392,16 @@ bool MailConverter::PassOverFirstPart() {
   DropHeldPart();
   // 7bit and 8bit say the body stands as it is, like no encoding at all.
   const std::optional<std::string> cte = TransferEncoding(part_headers_);
-  holding_ = !cte || *cte == "7bit" || *cte == "8bit";
+  held_.holding = !cte || *cte == "7bit" || *cte == "8bit";
   cur_line_.clear();
-  if (mail_boundary_.empty() && !holding_) return false;
+  if (mail_boundary_.empty() && !held_.holding) return false;
   while (!rs_.InFile.Eof()) {
     ReadLine(cur_line_);
     if (IsBoundaryLine(cur_line_)) break;
-    if (holding_) HoldBack(cur_line_);
-    if (mail_boundary_.empty() && !holding_) break;
+    if (held_.holding) HoldBack(cur_line_);
+    if (mail_boundary_.empty() && !held_.holding) break;
   }
-  if (!held_block_) {
+  if (!held_.has_block) {
     DropHeldPart();
     return false;
   }
@@ -472,6 +472,14 @@ void MailConverter::FirstPart() {
 }
 
 }  // namespace mail
+
+void PrepareConversion(App& app) {
+  RunState& rs = app.rs;
+  rs.CanLaunch = false;
+  rs.OpenFolder = false;
+  OpenInput(app);
+  rs.HeaderDone = false;
+}
 
 void ConvertMail(App& app) { mail::MailConverter(app).Run(); }
 

@@ -8,16 +8,18 @@
 #include <string_view>
 #include <vector>
 
-#include "base/texts.h"
+#include "base/fixed_texts.h"
+#include "headertext/limits.h"
 #include "state/app.h"
 
 namespace parvonel::mail {
 
+// The conversion reads part headers with the header text rules.
+using namespace headertext;
+
 inline constexpr std::string_view kFixedBoundary = texts::kFixedBoundary;
 inline constexpr std::string_view kBoundaryLine = texts::kFixedBoundaryLine;
 inline constexpr std::string_view kClosingLine = texts::kFixedClosingLine;
-// Long header values are cut to this many bytes before a value is taken.
-inline constexpr std::size_t kValueWindow = 512;
 // Containers (multipart parts and embedded messages) nest at most this
 // deep; a deeper one is handled like a part that is not a container.
 inline constexpr std::size_t kMaxDepth = 16;
@@ -26,9 +28,6 @@ inline constexpr std::size_t kMaxDepth = 16;
 inline constexpr std::size_t kHoldBack = 1024 * 1024;
 // The pieces in which the rest of a long body line is copied.
 inline constexpr std::size_t kPiece = 64 * 1024;
-// Content header lines read ahead of a Content-Type line are kept up to
-// this many bytes; beyond it they are dropped, as a broken header.
-inline constexpr std::size_t kMaxHeldHeader = 1024 * 1024;
 
 // What ends a body: a boundary line of a container (an inner boundary), the
 // closing line of one, a boundary line of the mail, or its closing line.
@@ -41,6 +40,16 @@ enum class PartKind { kEncoded, kPlain };
 // position `at` (an empty needle is found nowhere). Looks only at the
 // start of `hay`, so a long line costs nothing.
 bool FirstOccurrenceAt(std::string_view needle, std::string_view hay, std::size_t at);
+
+// The hold-back of an unnamed part without an encoding: its body lines,
+// kept in case they carry a uuencode or BinHex block.
+struct HeldPart {
+  std::vector<std::string> lines;
+  std::size_t bytes = 0;     // the lines' bytes with a CR LF each
+  bool holding = false;      // the part in hand is being held
+  bool has_block = false;    // a held line is a uuencode begin line or the BinHex marker
+  std::vector<std::string_view> ends;  // the line end each held line had
+};
 
 // One run of the conversion. Containers and embedded messages are entered
 // within the same run: their boundaries join inner_boundaries_.
@@ -81,10 +90,12 @@ class MailConverter {
   void DropHeldPart();
   void ReadNextHeader();
   void ReadEmbeddedHeader();
-  std::string HeaderText(std::size_t& i);
+  // `for_decoder`: the text goes into the decoder's input, its names
+  // reduced to their last component.
+  std::string HeaderText(std::size_t& i, bool for_decoder = false);
   std::string PartFileName();
   std::string UnnamedAttachmentName(const std::string& type, const std::string& disposition) const;
-  void OpenExtractFile();
+  void OpenExtractFile(std::string name);
   void CloseExtractFile(bool final_end);
 
   bool IsBoundaryLine(std::string_view line) const;
@@ -113,7 +124,6 @@ class MailConverter {
   std::vector<std::string> part_headers_;  // PartHeaders
   bool closing_seen_ = false;          // ClosingSeen
   std::string part_name_;              // PartName, with its closing quote
-  std::string extract_name_;           // ExtractName
   std::string low_;                    // scratch: a line lower-cased
 
   // The header lines that belong to the part in hand but were read before
@@ -126,12 +136,7 @@ class MailConverter {
   // The boundaries of the containers in force, innermost last.
   std::vector<std::string> inner_boundaries_;
   std::size_t embedded_ = 0;           // embedded messages entered since the last boundary line
-  // The hold-back of an unnamed part without an encoding.
-  std::vector<std::string> held_;
-  std::vector<std::string_view> held_ends_;  // the line end of each held line
-  std::size_t held_bytes_ = 0;
-  bool holding_ = false;
-  bool held_block_ = false;            // it holds a uuencode begin line or the BinHex marker
+  HeldPart held_;
   bool part_file_started_ = false;     // a line has been written to PartFile
   std::size_t part_number_ = 0;        // parts met so far, containers not counted
   // A text/plain mail whose own header names a file.

@@ -1,10 +1,11 @@
 // The part loop of the mail conversion and the end of a run.
+#include "base/block_lines.h"
 #include "base/error.h"
-#include "base/text.h"
-#include "mail/headers.h"
-#include "mail/japanese.h"
+#include "base/byte_rules.h"
+#include "headertext/headers.h"
+#include "headertext/japanese.h"
 #include "mail/mail_converter.h"
-#include "mail/names.h"
+#include "headertext/names.h"
 
 namespace parvonel::mail {
 
@@ -14,15 +15,10 @@ bool IsContinuation(const std::string& entry) {
   return !entry.empty() && IsBlank(entry[0]);
 }
 
-bool HasBinHexMarker(std::string_view line) {
-  return line.find("(This file must be converted with BinHex") != std::string::npos;
-}
-
 // A uuencode begin line as the header scan knows it, or the BinHex marker:
 // a block that the decoder can take from an unnamed part.
 bool StartsABlock(std::string_view line) {
-  return (StartsWithNoCase(line, "begin ") && line.size() >= 10 && line[9] == ' ') ||
-         StartsWithNoCase(line, "(this file must be converted with binhex");
+  return IsUuBeginLine(line) || StartsWithBinHexMarker(line);
 }
 
 }  // namespace
@@ -128,7 +124,7 @@ void MailConverter::PassOverToBoundary() {
 // that follow it joined on; `i` is left at the last entry taken. Encoded
 // words in any charset (ISO-2022-JP among them, in B or Q, in any case,
 // on any of the lines) and RFC 2231 names are decoded by DecodeNameParams.
-std::string MailConverter::HeaderText(std::size_t& i) {
+std::string MailConverter::HeaderText(std::size_t& i, bool for_decoder) {
   // A header of megabytes is taken only as far as any value is looked for.
   std::string text = part_headers_[i].substr(0, kMaxHeldHeader);
   while (i + 1 < part_headers_.size() && IsContinuation(part_headers_[i + 1])) {
@@ -142,6 +138,7 @@ std::string MailConverter::HeaderText(std::size_t& i) {
   // ISO-2022-JP text outside encoded words: into the system's code page.
   if (text.find('\x1B') != std::string::npos) text = NoLineBreaks(JisTextToSystem(text, app_.pf.text));
   // Names in other charsets and in RFC 2231 form, and bare name values.
+  (void)for_decoder;
   return DecodeNameParams(text, app_.pf.text);
 }
 
@@ -197,18 +194,17 @@ std::string MailConverter::UnnamedAttachmentName(const std::string& type,
 // one is held back in case it carries a uuencode or BinHex block.
 void MailConverter::PlainPartHeader() {
   rs_.OpenFolder = true;
-  extract_name_ = PartFileName();
-  if (!extract_name_.empty()) OpenExtractFile();
+  OpenExtractFile(PartFileName());
   DropHeldPart();
-  holding_ = !rs_.PartFile.IsOpen();
+  held_.holding = !rs_.PartFile.IsOpen();
 }
 
-// Opens PartFile for the plain part's file inside ExtractDir. The name comes
-// from the mail: only its last component is used, so nothing can be written
-// outside ExtractDir.
-void MailConverter::OpenExtractFile() {
+// Opens PartFile for the plain part's file `name` inside ExtractDir; an
+// empty name opens nothing. The name comes from the mail: only its last
+// component is used, so nothing can be written outside ExtractDir.
+void MailConverter::OpenExtractFile(std::string name) {
+  if (name.empty()) return;
   TextRules& rules = app_.pf.text;
-  std::string name = extract_name_;
   // A C string ends at its first NUL, and so does the name as the file
   // system would see it: cut it there before it is checked.
   if (const std::size_t nul = name.find('\0'); nul != std::string::npos) name.resize(nul);
@@ -219,7 +215,6 @@ void MailConverter::OpenExtractFile() {
   if (const std::size_t nul = name.find('\0'); nul != std::string::npos) name.resize(nul);
   name = FitNameLength(rules.LastNameComponent(name));
   if (name.empty() || name == "." || name == "..") return;
-  extract_name_ = name;
 
   const std::string& dir = rs_.ExtractDir;
   if (dir.empty() || dir.back() != rules.Separator()) {
@@ -258,7 +253,7 @@ void MailConverter::EncodedPartHeader() {
       content.push_back(false);
       continue;
     }
-    std::string text = HeaderText(i);
+    std::string text = HeaderText(i, true);
     const std::string low = LowerAnsi(text);
     if (StartsWith(low, "content-type:")) {
       type = text;
@@ -325,18 +320,18 @@ void MailConverter::Body(PartKind kind) {
       rs_.PartFile.WriteText(line);
       if (!whole) CopyRestOfLine(&rs_.PartFile);
       part_file_started_ = true;
-    } else if (holding_ && whole) {
+    } else if (held_.holding && whole) {
       HoldBack(line);
     } else {
       // Past the hold-back limit at once: the part is passed over.
-      if (holding_) DropHeldPart();
+      if (held_.holding) DropHeldPart();
       if (!whole) CopyRestOfLine(nullptr);
     }
   }
   // The input ended the part: the last line end would have belonged to the
   // boundary line that did not come.
   CloseExtractFile(false);
-  if (holding_ && held_block_) WriteHeldPart();
+  if (held_.holding && held_.has_block) WriteHeldPart();
   DropHeldPart();
 }
 
@@ -354,7 +349,7 @@ void MailConverter::EndOfBody(Edge edge, std::size_t level, PartKind kind) {
     closing_seen_ = true;
   }
   cur_line_ = std::move(line);
-  if (holding_ && held_block_) {
+  if (held_.holding && held_.has_block) {
     WriteHeldPart();
     Write(cur_line_);
   } else if (kind == PartKind::kEncoded) {
@@ -382,15 +377,15 @@ void MailConverter::EndOfBody(Edge edge, std::size_t level, PartKind kind) {
 // Called right after the line is read: the line end of the one held
 // before it is known in full by then.
 void MailConverter::HoldBack(std::string_view line) {
-  held_bytes_ += line.size() + 2;
-  if (held_bytes_ > kHoldBack) {
+  held_.bytes += line.size() + 2;
+  if (held_.bytes > kHoldBack) {
     DropHeldPart();
     return;
   }
-  if (StartsABlock(line)) held_block_ = true;
-  if (!held_.empty()) held_ends_.back() = rs_.InFile.LineEndBefore();
-  held_.emplace_back(line);
-  held_ends_.emplace_back();
+  if (StartsABlock(line)) held_.has_block = true;
+  if (!held_.lines.empty()) held_.ends.back() = rs_.InFile.LineEndBefore();
+  held_.lines.emplace_back(line);
+  held_.ends.emplace_back();
 }
 
 // A held part with a block in it goes to the decoder as an encoded part:
@@ -404,18 +399,14 @@ void MailConverter::WriteHeldPart() {
     return cte == "7bit" || cte == "8bit";
   });
   EncodedPartHeader();
-  for (const std::string& line : held_) {
+  for (const std::string& line : held_.lines) {
     Write(line);
     if (HasBinHexMarker(line)) mail_state_ = code::kMailBinHex;
   }
 }
 
 void MailConverter::DropHeldPart() {
-  std::vector<std::string>().swap(held_);
-  std::vector<std::string_view>().swap(held_ends_);
-  held_bytes_ = 0;
-  holding_ = false;
-  held_block_ = false;
+  held_ = HeldPart();
 }
 
 // The next part's header lines, up to the empty line that ends them.

@@ -6,10 +6,12 @@
 
 #include <string>
 
-#include "mail/japanese.h"
+#include "headertext/japanese.h"
 
 namespace parvonel {
 namespace {
+
+using namespace headertext;
 
 // The Shift_JIS bytes iconv gives for the EUC-JP form of a JIS cell, or ""
 // when the tables define no character there.

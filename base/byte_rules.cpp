@@ -1,0 +1,73 @@
+#include "base/byte_rules.h"
+
+namespace parvonel {
+
+std::size_t Pos(std::string_view needle, std::string_view hay) {
+  if (needle.empty()) return 0;
+  const std::size_t at = hay.find(needle);
+  return at == std::string_view::npos ? 0 : at + 1;
+}
+
+std::string Copy(std::string_view s, std::size_t from, std::size_t count) {
+  if (from < 1) from = 1;
+  if (from > s.size()) return std::string();
+  return std::string(s.substr(from - 1, count));
+}
+
+void LowerAnsiInPlace(std::string& s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+}
+
+std::string LowerAnsi(std::string_view s) {
+  std::string out(s);
+  LowerAnsiInPlace(out);
+  return out;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && StartsWithNoCase(a, b);
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::vector<std::string> SplitAtCrLf(std::string_view text) {
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find("\r\n", start);
+    if (end == std::string_view::npos) {
+      pieces.emplace_back(text.substr(start));
+      return pieces;
+    }
+    pieces.emplace_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+}
+
+std::string IntToStr(long long value) { return std::to_string(value); }
+
+std::size_t SjisPos(char c, std::string_view s) {
+  const std::size_t first = Pos(std::string_view(&c, 1), s);
+  if (first <= 1) return first;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (s[i] == c) return i + 1;
+    // Every byte of 0x80 or above is taken as a lead byte, the half-width
+    // katakana included.
+    i += static_cast<unsigned char>(s[i]) >= 0x80 ? 2 : 1;
+  }
+  return 0;
+}
+
+std::string WithFullStop(std::string text) {
+  if (text.empty() || text.back() != '.') text.push_back('.');
+  return text;
+}
+
+}  // namespace parvonel

@@ -1,0 +1,41 @@
+#include "frontend/win32/batch_main.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "frontend/batch/batch.h"
+
+namespace parvonel::win32 {
+
+namespace {
+
+bool HasHandle(DWORD which) {
+  const HANDLE h = GetStdHandle(which);
+  return h && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN;
+}
+
+// Output that was redirected stays where it goes; otherwise the transcript
+// and the memo go to the console of the program that started this one.
+void UseParentConsole() {
+  const bool out = HasHandle(STD_OUTPUT_HANDLE);
+  const bool err = HasHandle(STD_ERROR_HANDLE);
+  if (out && err) return;
+  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  if (!out) std::freopen("CONOUT$", "w", stdout);
+  if (!err) std::freopen("CONOUT$", "w", stderr);
+}
+
+}  // namespace
+
+int RunBatchOnConsole(const std::vector<std::string>& args) {
+  UseParentConsole();
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  const int status = batch::RunBatch(args.front(), rest, std::cout, std::cerr);
+  std::cout.flush();
+  std::cerr.flush();
+  return status;
+}
+
+}  // namespace parvonel::win32

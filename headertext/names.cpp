@@ -1,0 +1,403 @@
+#include "headertext/names.h"
+
+#include <map>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "base/byte_rules.h"
+#include "headertext/japanese.h"
+#include "headertext/limits.h"
+
+namespace parvonel::headertext {
+
+namespace {
+
+// A decoded name must not break the header it is written into.
+std::string SafeInHeader(std::string s) {
+  for (char& c : s) {
+    if (c == '"' || static_cast<unsigned char>(c) < 0x20) c = '_';
+  }
+  return s;
+}
+
+std::optional<std::string> Base64Bytes(std::string_view s) {
+  std::string out;
+  unsigned acc = 0;
+  int bits = 0;
+  for (char c : s) {
+    int v;
+    if (c >= 'A' && c <= 'Z') v = c - 'A';
+    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
+    else if (c >= '0' && c <= '9') v = c - '0' + 52;
+    else if (c == '+') v = 62;
+    else if (c == '/') v = 63;
+    else if (c == '=') break;
+    else return std::nullopt;
+    acc = (acc << 6) | static_cast<unsigned>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<char>((acc >> bits) & 0xFF));
+    }
+  }
+  return out;
+}
+
+// Q encoding; with `underscore` false it is the percent form of RFC 2231.
+std::optional<std::string> EscapedBytes(std::string_view s, char escape, bool underscore) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (underscore && s[i] == '_') {
+      out.push_back(' ');
+    } else if (s[i] == escape) {
+      if (i + 2 >= s.size()) return std::nullopt;
+      const int hi = HexDigit(s[i + 1]);
+      const int lo = HexDigit(s[i + 2]);
+      if (hi < 0 || lo < 0) return std::nullopt;
+      out.push_back(static_cast<char>(hi * 16 + lo));
+      i += 2;
+    } else {
+      out.push_back(s[i]);
+    }
+  }
+  return out;
+}
+
+// ISO-2022-JP bytes in the system's code page: by the standard mapping
+// where the platform has it, else by the Japanese routines (JIS to
+// Shift_JIS) and the system's Shift_JIS conversion.
+std::string JisToSystem(const std::string& jis, TextRules& rules) {
+  if (rules.StandardJisMapping()) {
+    if (std::optional<std::string> text = rules.FromCharset("iso-2022-jp", jis)) return *text;
+  }
+  return rules.FromShiftJis(DecodeJisText(jis));
+}
+
+// Text in `charset` in the system's code page.
+std::optional<std::string> FromCharset(const std::string& charset, const std::string& bytes,
+                                       TextRules& rules) {
+  if (LowerAnsi(charset) == "iso-2022-jp") return JisToSystem(bytes, rules);
+  return rules.FromCharset(charset, bytes);
+}
+
+bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Whether `s` reads as UTF-8: every lead byte followed by as many
+// continuation bytes as it announces.
+bool LooksLikeUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || i + len > s.size()) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      if (!IsUtf8Continuation(s[i + k])) return false;
+    }
+    i += len;
+  }
+  return true;
+}
+
+// The longest start of `s` of at most `limit` bytes that ends between two
+// characters: UTF-8 where `s` reads as UTF-8, else Shift_JIS.
+std::size_t WholeCharacters(std::string_view s, std::size_t limit) {
+  if (s.size() <= limit) return s.size();
+  if (LooksLikeUtf8(s)) {
+    while (limit > 0 && IsUtf8Continuation(s[limit])) --limit;
+    return limit;
+  }
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const std::size_t step = c >= 0x80 && !(c >= 0xA1 && c <= 0xDF) ? 2 : 1;
+    if (i + step > limit) break;
+    i += step;
+  }
+  return i;
+}
+
+// The charset of an encoded word or RFC 2231 value, without a language.
+std::string CharsetName(std::string_view cs) { return std::string(cs.substr(0, cs.find('*'))); }
+
+// One encoded word "=?charset?B|Q?payload?=" at `at`, decoded; `end` is set
+// past it. nullopt when it is not one this routine decodes. Charset and
+// encoding names are matched in any case. A word is looked for within a
+// bounded window, so that a header of many "=?" costs time in proportion
+// to its length.
+std::optional<std::string> EncodedWord(std::string_view text, std::size_t at, std::size_t& end,
+                                       TextRules& rules) {
+  const std::string_view word = text.substr(at, 4 * kValueWindow);
+  const std::size_t q1 = word.find('?', 2);
+  if (q1 == std::string_view::npos || q1 + 3 >= word.size() || word[q1 + 2] != '?') return std::nullopt;
+  const std::size_t close = word.find("?=", q1 + 3);
+  if (close == std::string_view::npos) return std::nullopt;
+  const std::string charset = CharsetName(word.substr(2, q1 - 2));
+  const std::string_view payload = word.substr(q1 + 3, close - q1 - 3);
+  const char kind = word[q1 + 1];
+  std::optional<std::string> bytes;
+  if (kind == 'B' || kind == 'b') bytes = Base64Bytes(payload);
+  if (kind == 'Q' || kind == 'q') bytes = EscapedBytes(payload, '=', true);
+  if (!bytes) return std::nullopt;
+  std::optional<std::string> converted = FromCharset(charset, *bytes, rules);
+  if (!converted) return std::nullopt;
+  end = at + close + 2;
+  return SafeInHeader(*converted);
+}
+
+// Every encoded word that can be decoded is; blanks between two decoded
+// words go, as RFC 2047 has it.
+std::string DecodeWords(const std::string& text, TextRules& rules) {
+  if (text.find("=?") == std::string::npos) return text;
+  std::string out;
+  std::size_t i = 0;
+  std::size_t after_word = std::string::npos;  // where out ended after a decoded word
+  while (i < text.size()) {
+    const std::size_t at = text.find("=?", i);
+    if (at == std::string::npos) break;
+    std::size_t end = 0;
+    std::optional<std::string> word = EncodedWord(text, at, end, rules);
+    if (!word) {
+      out.append(text, i, at + 2 - i);
+      after_word = std::string::npos;
+      i = at + 2;
+      continue;
+    }
+    const std::string between = text.substr(i, at - i);
+    const bool only_blanks = between.find_first_not_of(" \t") == std::string::npos;
+    if (!(only_blanks && after_word == out.size())) out += between;
+    out += *word;
+    after_word = out.size();
+    i = end;
+  }
+  out.append(text, i, std::string::npos);
+  return out;
+}
+
+// One parameter of a header text: the text from its ";" on, and its parts.
+struct Param {
+  std::string raw;        // as it stands, with its leading ";"
+  std::string lead;       // the blanks after the ";"
+  std::string name;       // as written
+  std::string attribute;  // lower case
+  std::string value;      // unquoted
+  bool quoted = false;
+};
+
+// A header holds a few parameters; past this many, the rest of the text is
+// kept as it stands, in the last one, so that a line of semicolons costs no
+// more memory than its length.
+constexpr std::size_t kMostParams = 64;
+
+// Splits at ";" outside double quotes (in which a backslash escapes the
+// next character, as RFC 2822 has it): the head, then the parameters.
+std::vector<Param> SplitParams(const std::string& text, std::string& head) {
+  std::vector<std::string> pieces(1);
+  bool in_quotes = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_quotes && c == '\\' && i + 1 < text.size()) {
+      pieces.back().push_back(c);
+      pieces.back().push_back(text[++i]);
+      continue;
+    }
+    if (c == '"') in_quotes = !in_quotes;
+    if (c == ';' && !in_quotes && pieces.size() <= kMostParams) pieces.emplace_back();
+    pieces.back().push_back(c);
+  }
+  head = pieces[0];
+  std::vector<Param> params;
+  for (std::size_t k = 1; k < pieces.size(); ++k) {
+    Param p;
+    p.raw = pieces[k];
+    std::string_view s(p.raw);
+    s.remove_prefix(1);
+    const std::size_t lead = s.find_first_not_of(" \t");
+    p.lead = std::string(s.substr(0, lead == std::string_view::npos ? s.size() : lead));
+    s.remove_prefix(p.lead.size());
+    const std::size_t eq = s.find('=');
+    if (eq != std::string_view::npos) {
+      std::string_view attr = s.substr(0, eq);
+      while (!attr.empty() && IsBlank(attr.back())) attr.remove_suffix(1);
+      p.name = std::string(attr);
+      p.attribute = LowerAnsi(p.name);
+      std::string_view v = s.substr(eq + 1);
+      while (!v.empty() && IsBlank(v.front())) v.remove_prefix(1);
+      while (!v.empty() && IsBlank(v.back())) v.remove_suffix(1);
+      p.quoted = v.size() >= 2 && v.front() == '"' && v.back() == '"';
+      p.value = std::string(p.quoted ? v.substr(1, v.size() - 2) : v);
+    }
+    params.push_back(std::move(p));
+  }
+  return params;
+}
+
+// The sections of one RFC 2231 parameter, by number.
+struct Extended {
+  std::map<int, std::pair<std::string, bool>> sections;  // value, percent-encoded
+  std::size_t first = 0;                                  // index of its first parameter
+};
+
+// "name*", "name*0", "name*1*": the base name, the section, whether
+// percent-encoded. False for an ordinary parameter.
+bool ParseExtended(const std::string& attribute, std::string& base, int& section, bool& encoded) {
+  const std::size_t star = attribute.find('*');
+  if (star == std::string::npos || star == 0) return false;
+  base = attribute.substr(0, star);
+  std::string rest = attribute.substr(star + 1);
+  encoded = !rest.empty() && rest.back() == '*';
+  if (encoded) rest.pop_back();
+  if (rest.empty()) {
+    section = 0;
+    encoded = true;  // "name*=" is always encoded
+    return true;
+  }
+  if (rest.size() > 3 || rest.find_first_not_of("0123456789") != std::string::npos) return false;
+  section = std::stoi(rest);
+  return true;
+}
+
+// The value of an RFC 2231 parameter in the system's code page, or nullopt
+// when it cannot be decoded.
+std::optional<std::string> JoinExtended(const Extended& e, TextRules& rules) {
+  std::string bytes, charset;
+  for (const auto& [n, section] : e.sections) {
+    std::string value = section.first;
+    if (section.second && n == e.sections.begin()->first) {
+      const std::size_t q1 = value.find('\'');
+      const std::size_t q2 = q1 == std::string::npos ? q1 : value.find('\'', q1 + 1);
+      if (q2 == std::string::npos) return std::nullopt;
+      charset = value.substr(0, q1);
+      value = value.substr(q2 + 1);
+    }
+    if (section.second) {
+      std::optional<std::string> raw = EscapedBytes(value, '%', false);
+      if (!raw) return std::nullopt;
+      value = *raw;
+    }
+    bytes += value;
+  }
+  if (charset.empty()) return SafeInHeader(bytes);
+  std::optional<std::string> converted = FromCharset(charset, bytes, rules);
+  if (!converted) return std::nullopt;
+  return SafeInHeader(*converted);
+}
+
+bool IsNameAttribute(const std::string& a) { return a == "name" || a == "filename"; }
+
+}  // namespace
+
+std::string JisTextToSystem(const std::string& text, TextRules& rules) {
+  for (char c : text) {
+    // Other 8-bit text beside it: the Japanese routines, which keep it.
+    if (static_cast<unsigned char>(c) >= 0x80) return rules.FromShiftJis(DecodeJisText(text));
+  }
+  return JisToSystem(text, rules);
+}
+
+std::string FitNameLength(const std::string& name) {
+  if (name.size() <= kLongestFileName) return name;
+  // The extension is kept when it is short, as a program opening the
+  // file needs it; the rest is cut between characters.
+  std::string ext;
+  if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0 && name.size() - dot <= 16) {
+    ext = name.substr(dot);
+  }
+  const std::string_view stem(name.data(), name.size() - ext.size());
+  return std::string(stem.substr(0, WholeCharacters(stem, kLongestFileName - ext.size()))) + ext;
+}
+
+std::string ExtensionOfType(const std::string& media_type) {
+  static const struct {
+    const char* type;
+    const char* ext;
+  } kTypes[] = {
+      {"text/calendar", "ics"},
+      {"text/vcard", "vcf"},
+      {"text/x-vcard", "vcf"},
+      {"text/directory", "vcf"},
+      {"text/csv", "csv"},
+      {"text/xml", "xml"},
+      {"application/pdf", "pdf"},
+      {"application/msword", "doc"},
+      {"application/vnd.openxmlformats-officedocument.wordprocessingml.document", "docx"},
+      {"application/vnd.ms-excel", "xls"},
+      {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", "xlsx"},
+      {"application/vnd.ms-powerpoint", "ppt"},
+      {"application/vnd.openxmlformats-officedocument.presentationml.presentation", "pptx"},
+      {"application/zip", "zip"},
+      {"application/ics", "ics"},
+      {"application/pgp-keys", "asc"},
+      {"application/rtf", "rtf"},
+      {"image/png", "png"},
+      {"image/jpeg", "jpg"},
+      {"image/gif", "gif"},
+      {"message/rfc822", "eml"},
+  };
+  for (const auto& t : kTypes) {
+    if (media_type == t.type) return t.ext;
+  }
+  return StartsWith(media_type, "text/") ? "txt" : "bin";
+}
+
+std::string NoLineBreaks(std::string text) {
+  for (char& c : text) {
+    if (c == '\r' || c == '\n' || c == '\0') c = '_';
+  }
+  return text;
+}
+
+std::string DecodeNameParams(const std::string& text, TextRules& rules) {
+  const std::string words = DecodeWords(text, rules);
+  std::string head;
+  std::vector<Param> params = SplitParams(words, head);
+
+  std::map<std::string, Extended> extended;
+  std::vector<bool> drop(params.size(), false);
+  for (std::size_t k = 0; k < params.size(); ++k) {
+    std::string base;
+    int section = 0;
+    bool encoded = false;
+    if (!ParseExtended(params[k].attribute, base, section, encoded)) continue;
+    Extended& e = extended[base];
+    if (e.sections.empty()) e.first = k;
+    if (e.sections.size() < 100) e.sections[section] = {params[k].value, encoded};
+    drop[k] = true;
+  }
+
+  bool changed = words != text;
+  std::string out = head;
+  for (std::size_t k = 0; k < params.size(); ++k) {
+    const Param& p = params[k];
+    if (drop[k]) {
+      for (auto& [base, e] : extended) {
+        if (e.first != k) continue;
+        std::optional<std::string> joined = JoinExtended(e, rules);
+        // An RFC 2231 value that cannot be decoded: the text keeps it.
+        if (!joined) return words;
+        out += ";" + p.lead + p.name.substr(0, base.size()) + "=\"" + *joined + "\"";
+        changed = true;
+      }
+      continue;
+    }
+    if (IsNameAttribute(p.attribute) && !extended.count(p.attribute)) {
+      // A raw 8-bit name that is not in the system's code page is turned
+      // into it; a bare value is put in quotes, so a name with blanks stays
+      // whole.
+      const std::string value = rules.FileNameToSystem(p.value);
+      if ((!p.quoted || value != p.value) && !p.value.empty() && p.value.front() != '"') {
+        out += ";" + p.lead + p.name + "=\"" + SafeInHeader(value) + "\"";
+        changed = true;
+        continue;
+      }
+    }
+    if (IsNameAttribute(p.attribute) && extended.count(p.attribute)) {
+      // The RFC 2231 form of the same parameter wins.
+      changed = true;
+      continue;
+    }
+    out += p.raw;
+  }
+  return changed ? out : text;
+}
+
+}  // namespace parvonel::headertext

@@ -1,0 +1,40 @@
+// File names in a part's header text, as the decoder and the file system
+// need them: encoded words in charsets other than ISO-2022-JP (RFC 2047, B
+// and Q) and parameters in RFC 2231 form decoded into the system's code
+// page, and name and filename values written bare put in double quotes.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform/text_rules.h"
+
+namespace parvonel::headertext {
+
+// The header text with those changes; unchanged when it needs none. A
+// charset the platform does not know, or a word or escape that is not well
+// formed, is left as it stands.
+std::string DecodeNameParams(const std::string& text, TextRules& rules);
+
+// Decoded header text as one line: a CR, LF or NUL that an encoded word
+// carried becomes "_", so that a decoded name can never end the header
+// line it is written into, or add a line of its own to the decoder's input.
+std::string NoLineBreaks(std::string text);
+
+// ISO-2022-JP text standing in a header outside encoded words, in the
+// system's code page (TextRules::StandardJisMapping says how).
+std::string JisTextToSystem(const std::string& text, TextRules& rules);
+
+// The longest file name a file system takes, in bytes (Linux's limit; on
+// Windows no name in the system's code page that fits it is too long).
+inline constexpr std::size_t kLongestFileName = 255;
+// `name` cut to kLongestFileName bytes between two characters, its
+// extension kept.
+std::string FitNameLength(const std::string& name);
+
+// The extension a file of the media type `media_type` (lower case, without
+// parameters) usually has, without its dot: "bin" for one not known, "txt"
+// for other text types.
+std::string ExtensionOfType(const std::string& media_type);
+
+}  // namespace parvonel::headertext
