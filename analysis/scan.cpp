@@ -122,14 +122,16 @@ void ShowRawLines(App& app) {
     read += n;
     std::size_t start = 0;
     auto keep = [&](std::size_t end) {
-      const std::size_t room = kLongestShownLine - std::min(kLongestShownLine, line.size());
+      // One byte more than is shown is held, for ShownPart to see whether
+      // the cut falls inside a character.
+      const std::size_t room = kLongestShownLine + 1 - std::min(kLongestShownLine + 1, line.size());
       line.append(buf.data() + start, std::min(room, end - start));
     };
     for (std::size_t k = 0; k < n && added < kPreviewLines; ++k) {
       // Every byte below 32 ends a line, CR, LF, TAB and ESC included.
       if (static_cast<unsigned char>(buf[k]) < 32) {
         keep(k);
-        w.MemoAppend(line);
+        w.MemoAppend(std::string(ShownPart(line)));
         line.clear();
         ++added;
         start = k + 1;

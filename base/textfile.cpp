@@ -304,7 +304,13 @@ void TextFile::Abandon() noexcept {
 }
 
 std::string_view ShownPart(std::string_view line) {
-  return line.substr(0, kLongestShownLine);
+  if (line.size() <= kLongestShownLine) return line;
+  // Cut between two characters: a UTF-8 character cut in two would leave
+  // the whole line invalid, and the window would show it as another
+  // encoding. The cut moves back over at most three continuation bytes.
+  std::size_t n = kLongestShownLine;
+  for (int back = 0; back < 3 && n > 0 && (static_cast<unsigned char>(line[n]) & 0xC0) == 0x80; ++back) --n;
+  return line.substr(0, n);
 }
 
 std::vector<std::string> SplitTextLines(std::string_view data, LineEnds ends) {

@@ -162,7 +162,8 @@ inline constexpr std::size_t kLongestHeldLine = 16u << 20;
 // preview of megabyte lines from costing megabytes per line.
 inline constexpr std::size_t kLongestShownLine = 64u << 10;
 
-// `line` cut to kLongestShownLine bytes.
+// `line` cut to kLongestShownLine bytes, or up to three bytes fewer so
+// that no UTF-8 character is cut in two.
 std::string_view ShownPart(std::string_view line);
 
 // Splits `data` into lines with the reading rules above (for texts already

@@ -139,7 +139,12 @@ void DecodeAs(App& app, std::int32_t code) {
   const bool forced = code < 0;
   if (forced) rs.EncodingCode = static_cast<std::int32_t>(-static_cast<std::int64_t>(code));
 
-  const std::string file_name = app.pf.text.FileNamePart(rs.TargetFile);
+  // The input's own name goes into the envelope's header lines: a quote
+  // or a line break in it would end them, as in names taken from mails.
+  std::string file_name = app.pf.text.FileNamePart(rs.TargetFile);
+  for (char& c : file_name) {
+    if (c == '"' || c == '\r' || c == '\n') c = '_';
+  }
 
   if (rs.IsBinary) {
     // Binary input goes to the decoder as it is, whatever the code says.

@@ -39,10 +39,21 @@ std::optional<std::string> ParamValue(std::string_view text, std::string_view na
     std::size_t v = eq + 1;
     while (v < text.size() && IsBlank(text[v])) ++v;
     if (v < text.size() && text[v] == '"') {
+      // A quoted string: \" and \\ stand for the character escaped (a
+      // backslash before any other character is kept, as names with
+      // Windows folders are written).
       const std::string_view window = text.substr(v + 1, kValueWindow);
-      const std::size_t quote = window.find('"');
-      if (quote == std::string_view::npos) return std::nullopt;
-      return std::string(window.substr(0, quote));
+      std::string value;
+      for (std::size_t k = 0; k < window.size(); ++k) {
+        if (window[k] == '\\' && k + 1 < window.size() && (window[k + 1] == '"' || window[k + 1] == '\\')) {
+          value.push_back(window[++k]);
+        } else if (window[k] == '"') {
+          return value;
+        } else {
+          value.push_back(window[k]);
+        }
+      }
+      return std::nullopt;
     }
     std::string_view bare = text.substr(v, kValueWindow);
     bare = bare.substr(0, bare.find(';'));

@@ -195,7 +195,7 @@ std::vector<Param> SplitParams(const std::string& text, std::string& head) {
   bool in_quotes = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (in_quotes && c == '\\' && i + 1 < text.size()) {
+    if (in_quotes && c == '\\' && i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\\')) {
       pieces.back().push_back(c);
       pieces.back().push_back(text[++i]);
       continue;
@@ -284,6 +284,19 @@ std::optional<std::string> JoinExtended(const Extended& e, TextRules& rules) {
 
 bool IsNameAttribute(const std::string& a) { return a == "name" || a == "filename"; }
 
+// The value of a quoted string with its escapes taken out. Only \" and \\
+// are taken as escapes: a name written with Windows folders in it keeps
+// its backslashes.
+std::string Unquoted(const std::string& value) {
+  if (value.find('\\') == std::string::npos) return value;
+  std::string out;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\\' && i + 1 < value.size() && (value[i + 1] == '"' || value[i + 1] == '\\')) ++i;
+    out.push_back(value[i]);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string JisTextToSystem(const std::string& text, TextRules& rules) {
@@ -346,7 +359,7 @@ std::string NoLineBreaks(std::string text) {
   return text;
 }
 
-std::string DecodeNameParams(const std::string& text, TextRules& rules) {
+std::string DecodeNameParams(const std::string& text, TextRules& rules, bool last_component) {
   const std::string words = DecodeWords(text, rules);
   std::string head;
   std::vector<Param> params = SplitParams(words, head);
@@ -374,6 +387,7 @@ std::string DecodeNameParams(const std::string& text, TextRules& rules) {
         std::optional<std::string> joined = JoinExtended(e, rules);
         // An RFC 2231 value that cannot be decoded: the text keeps it.
         if (!joined) return words;
+        if (last_component && IsNameAttribute(base)) joined = rules.LastNameComponent(*joined);
         out += ";" + p.lead + p.name.substr(0, base.size()) + "=\"" + *joined + "\"";
         changed = true;
       }
@@ -383,8 +397,9 @@ std::string DecodeNameParams(const std::string& text, TextRules& rules) {
       // A raw 8-bit name that is not in the system's code page is turned
       // into it; a bare value is put in quotes, so a name with blanks stays
       // whole.
-      const std::string value = rules.FileNameToSystem(p.value);
-      if ((!p.quoted || value != p.value) && !p.value.empty() && p.value.front() != '"') {
+      std::string value = rules.FileNameToSystem(p.quoted ? Unquoted(p.value) : p.value);
+      if (last_component) value = rules.LastNameComponent(value);
+      if ((!p.quoted || value != Unquoted(p.value)) && !p.value.empty() && p.value.front() != '"') {
         out += ";" + p.lead + p.name + "=\"" + SafeInHeader(value) + "\"";
         changed = true;
         continue;

@@ -13,8 +13,10 @@ namespace parvonel::headertext {
 
 // The header text with those changes; unchanged when it needs none. A
 // charset the platform does not know, or a word or escape that is not well
-// formed, is left as it stands.
-std::string DecodeNameParams(const std::string& text, TextRules& rules);
+// formed, is left as it stands. With `last_component`, every name and
+// filename value is also reduced to its last component (for names written
+// into the decoder's input, which must not hold folders).
+std::string DecodeNameParams(const std::string& text, TextRules& rules, bool last_component = false);
 
 // Decoded header text as one line: a CR, LF or NUL that an encoded word
 // carried becomes "_", so that a decoded name can never end the header

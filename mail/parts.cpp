@@ -138,8 +138,7 @@ std::string MailConverter::HeaderText(std::size_t& i, bool for_decoder) {
   // ISO-2022-JP text outside encoded words: into the system's code page.
   if (text.find('\x1B') != std::string::npos) text = NoLineBreaks(JisTextToSystem(text, app_.pf.text));
   // Names in other charsets and in RFC 2231 form, and bare name values.
-  (void)for_decoder;
-  return DecodeNameParams(text, app_.pf.text);
+  return DecodeNameParams(text, app_.pf.text, for_decoder);
 }
 
 // The file name of a plain part: the Content-Disposition's filename, or

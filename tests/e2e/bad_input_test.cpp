@@ -263,7 +263,8 @@ TEST_F(BadInput, HugeSettingsRegistryAndPath) {
     const Outcome r = Run({path});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("caption: Parvonel  本文 \"x\".txt\n"), std::string::npos) << r.err;
-    EXPECT_NE(ReadAll(Tmp()).find("filename=\"本文 \"x\".txt\""), std::string::npos);
+    // The quotes of the name would end the envelope's quoted value.
+    EXPECT_NE(ReadAll(Tmp()).find("filename=\"本文 _x_.txt\""), std::string::npos);
   }
 }
 

@@ -263,6 +263,8 @@ def main(argv=None):
     ap.add_argument("--min-share", type=float, help="fail below this share of mails all right")
     ap.add_argument("--no-worse", action="store_true", help="fail when a mail is worse than by the decoder alone")
     ap.add_argument("--json", help="write every mail's outcome here")
+    ap.add_argument("--alone-from", help="take the decoder-alone outcomes from this --json of an earlier "
+                                         "run on the same seed (they do not depend on the program)")
     ap.add_argument("--failures", type=int, default=5, help="failed mails to describe")
     args = ap.parse_args(argv)
 
@@ -274,7 +276,7 @@ def main(argv=None):
         return words
 
     decoder = command(args.decoder)
-    alone = None if args.alone == "none" else command(args.alone) if args.alone else decoder
+    alone = None if args.alone == "none" or args.alone_from else command(args.alone) if args.alone else decoder
     workers = [Worker(os.path.abspath(args.program), decoder, alone) for _ in range(max(1, args.jobs))]
     indices = list(range(args.first, args.first + args.count))
     results = []
@@ -289,6 +291,12 @@ def main(argv=None):
         for w in workers:
             w.close()
     results.sort(key=lambda r: r["index"])
+    if args.alone_from:
+        with open(args.alone_from) as f:
+            earlier = {r["index"]: r for r in json.load(f)}
+        for r in results:
+            for a, b in zip(r["attachments"], earlier[r["index"]]["attachments"]):
+                a["alone_exact"], a["alone_bytes"] = b["alone_exact"], b["alone_bytes"]
 
     got, worse = summarize(results, sys.stdout)
     failed = [r for r in results if not all(a["exact"] for a in r["attachments"])]

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "base/byte_rules.h"
 #include "base/textfile.h"
@@ -104,6 +107,68 @@ TEST(TextFileReader, CrLfSplitAcrossTheBufferBoundary) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].size(), 65535u);
   EXPECT_EQ(lines[1], "next");
+}
+
+class BytesInput : public InputStream {
+ public:
+  explicit BytesInput(std::string data) : data_(std::move(data)) {}
+  std::size_t Read(char* buf, std::size_t n) override {
+    const std::size_t take = std::min(n, data_.size() - at_);
+    std::copy_n(data_.data() + at_, take, buf);
+    at_ += take;
+    return take;
+  }
+
+ private:
+  std::string data_;
+  std::size_t at_ = 0;
+};
+
+// What ended each line, as a copy that keeps a text's own line ends needs
+// it: CR LF, CR, LF, or nothing at the end of the file; a CR LF split
+// across two buffers is one CR LF once the next line is asked for.
+TEST(TextFileReader, LineEndsAreReported) {
+  struct Case {
+    const char* name;
+    std::string data;
+    std::vector<std::string> ends;  // what ended each line in turn
+  } cases[] = {
+      {"mixed", "a\r\nb\nc\rd", {"\r\n", "\n", "\r", ""}},
+      {"last line ended", "a\nb\n", {"\n", "\n"}},
+      {"0x1A ends the file", "a\r\nb\x1A\r\n", {"\r\n", ""}},
+      {"CR LF across buffers", std::string(65535, 'x') + "\r\nnext\n", {"\r\n", "\n"}},
+  };
+  for (const Case& c : cases) {
+    for (const bool pieces : {false, true}) {
+      TextFile f;
+      f.Reset(std::make_unique<BytesInput>(c.data), "mem", LineEnds::kCrOrLf);
+      std::vector<std::string> ends;
+      std::string line;
+      for (int n = 0; !f.Eof(); ++n) {
+        if (pieces) {
+          for (bool ended = false; !ended;) f.ReadPieceView(1000, ended);
+        } else {
+          f.ReadLine(line);
+        }
+        // Each line's end is told in full when the next line is read.
+        if (n > 0) ends.emplace_back(f.LineEndBefore());
+      }
+      ends.emplace_back(f.LastLineEnd());
+      EXPECT_EQ(ends, c.ends) << c.name << (pieces ? " (pieces)" : "");
+    }
+  }
+}
+
+// The memo gets at most 64 KiB of a line, never part of a character.
+TEST(TextFileReader, ShownPartCutsBetweenCharacters) {
+  std::string kana;
+  while (kana.size() < 70000) kana += "\xE3\x81\x82";  // U+3042, three bytes
+  const std::string_view shown = ShownPart(kana);
+  EXPECT_LE(shown.size(), kLongestShownLine);
+  EXPECT_EQ(shown.size() % 3, 0u);
+  EXPECT_GE(shown.size(), kLongestShownLine - 3);
+  EXPECT_EQ(ShownPart(std::string(70000, 'a')).size(), kLongestShownLine);
+  EXPECT_EQ(ShownPart("short"), "short");
 }
 
 // ReadLineView hands out most lines in place and gathers the rest: either
