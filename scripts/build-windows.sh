@@ -18,7 +18,9 @@ build=build-windows
 
 bash scripts/setup.sh --windows
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
+# A release build: optimised, and the program stripped.
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DCMAKE_BUILD_TYPE=Release >/dev/null
 if [ "${1:-}" != "--test" ]; then
   cmake --build "$build" -j"$jobs" --target parvonel parvonel_data
   echo "Built $build/bin/parvonel.exe and $build/bin/parvonel.txt"
