@@ -80,3 +80,25 @@ target_link_libraries(parvonel_win32_ui PUBLIC parvonel_win32 parvonel_batch use
 add_executable(parvonel WIN32 platform/win32/main.cpp)
 target_link_libraries(parvonel PRIVATE parvonel_win32_ui)
 parvonel_windows_resources(parvonel "Parvonel")
+
+# --- the installer, parvonel-setup-VERSION.exe (data/windows/parvonel.nsi):
+# the program and what ships beside it. makensis runs at every build of
+# this target, so it always packs the files as they are now.
+set(PARVONEL_SETUP ${CMAKE_BINARY_DIR}/parvonel-setup-${PROJECT_VERSION}.exe)
+add_custom_target(parvonel_setup
+  COMMAND makensis -V2 -DVERSION=${PROJECT_VERSION} -DBIN=${PARVONEL_BIN_DIR}
+          -DICON=${PARVONEL_ICO} -DOUTFILE=${PARVONEL_SETUP}
+          ${CMAKE_SOURCE_DIR}/data/windows/parvonel.nsi
+  BYPRODUCTS ${PARVONEL_SETUP}
+  COMMENT "Building parvonel-setup-${PROJECT_VERSION}.exe")
+add_dependencies(parvonel_setup parvonel parvonel_data parvonel_ico)
+# The shipped decoder goes in when the build has it; its target is defined
+# later in the configuration than this file.
+function(parvonel_setup_takes_the_decoder)
+  foreach(name parvonel_extract parvonel-extract)
+    if(TARGET ${name})
+      add_dependencies(parvonel_setup ${name})
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL parvonel_setup_takes_the_decoder)

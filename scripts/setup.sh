@@ -23,8 +23,8 @@ windows=0
 if [ "${1:-}" = "--windows" ]; then
   windows=1
   packages+=(g++-mingw-w64-x86-64-posix wine wine64 locales)
-  # The program's icon, made from the PNGs (icotool).
-  packages+=(icoutils)
+  # The installer (makensis) and the icon built from the PNGs (icotool).
+  packages+=(nsis icoutils)
 fi
 
 missing=()
