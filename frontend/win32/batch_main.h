@@ -15,4 +15,7 @@ bool IsBatchCommandLine(const std::vector<std::string>& args);
 // them; returns its exit status.
 int RunBatchOnConsole(const std::vector<std::string>& args);
 
+// Batch mode's refusal: "error: TEXT" on the console, exit status 1.
+int RefuseOnConsole(const std::wstring& text);
+
 }  // namespace parvonel::win32

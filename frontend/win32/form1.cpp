@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "app/commands.h"
@@ -10,6 +11,7 @@
 #include "app/startup.h"
 #include "base/error.h"
 #include "base/text.h"
+#include "platform/win32/system.h"
 #include "platform/win32/text_rules.h"
 
 namespace parvonel::win32 {
@@ -226,12 +228,22 @@ void Form1::Run(const std::function<void(App&)>& handler) {
 }
 
 void Form1::OnDrop(HDROP drop) {
-  // Only the first file of a drop; the system's buffer cuts a longer path.
-  char path[kDropBuffer] = {};
-  const UINT got = DragQueryFileA(drop, 0, path, kDropBuffer);
+  // Only the first file of a drop. Its path is asked for whole, in UTF-16,
+  // and given to the program in the code page (through its short name when
+  // the code page cannot hold it), then cut as the ANSI buffer of 255
+  // characters cuts it.
+  const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+  std::wstring wide(length + 1, L'\0');
+  const UINT got = length ? DragQueryFileW(drop, 0, wide.data(), length + 1) : 0;
   DragFinish(drop);
   if (got == 0) return;
-  const std::string dropped(path);
+  wide.resize(got);
+  const std::optional<std::string> path = AnsiPathOf(wide);
+  if (!path) {
+    MessageBoxW(hwnd_, UnusableNameText(wide).c_str(), L"Parvonel", MB_OK | MB_ICONERROR);
+    return;
+  }
+  const std::string dropped = path->substr(0, kDropBuffer - 1);
   Run([&](App& app) { FormDropFile(app, dropped); });
 }
 
