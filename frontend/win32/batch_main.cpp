@@ -29,11 +29,6 @@ void UseParentConsole() {
 
 }  // namespace
 
-bool IsBatchCommandLine(const std::vector<std::string>& args) {
-  if (args.size() < 2) return false;
-  return args[1] == "--batch" || args[1] == "--help" || args[1] == "--version";
-}
-
 int RefuseOnConsole(const std::wstring& text) {
   UseParentConsole();
   // The transcript is in the system's code page; the characters it lacks
@@ -49,8 +44,7 @@ int RefuseOnConsole(const std::wstring& text) {
 
 int RunBatchOnConsole(const std::vector<std::string>& args) {
   UseParentConsole();
-  std::vector<std::string> rest(args.begin() + 1, args.end());
-  if (rest.front() == "--batch") rest.erase(rest.begin());
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
   const int status = batch::RunBatch(args.front(), rest, std::cout, std::cerr);
   std::cout.flush();
   std::cerr.flush();

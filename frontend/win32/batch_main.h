@@ -8,9 +8,6 @@
 
 namespace parvonel::win32 {
 
-// True when the first argument is --batch, --help or --version.
-bool IsBatchCommandLine(const std::vector<std::string>& args);
-
 // Runs batch mode (frontend/batch) with `args` as SplitArguments gave
 // them; returns its exit status.
 int RunBatchOnConsole(const std::vector<std::string>& args);

@@ -10,7 +10,7 @@
 #include "app/events.h"
 #include "app/startup.h"
 #include "base/error.h"
-#include "base/text.h"
+#include "base/byte_rules.h"
 #include "platform/win32/system.h"
 #include "platform/win32/text_rules.h"
 

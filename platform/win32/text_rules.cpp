@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "base/text.h"
+#include "base/byte_rules.h"
 
 namespace parvonel::win32 {
 

@@ -16,11 +16,11 @@
 #include "state/app.h"
 #include "app/events.h"
 #include "app/startup.h"
-#include "base/texts.h"
+#include "base/fixed_texts.h"
 #include "frontend/win32/form1.h"
 #include "platform/win32/text_rules.h"
 #include "tests/fake/fake_platform.h"
-#include "ui/help.h"
+#include "handlers/help.h"
 
 namespace parvonel::win32 {
 namespace {
