@@ -15,7 +15,7 @@ packages=(
   xvfb xauth xdg-utils
   desktop-file-utils shared-mime-info libglib2.0-bin procps
   x11-utils imagemagick
-  python3 zip
+  python3 zip man-db
   clang libclang-rt-14-dev util-linux
   libbenchmark-dev time gnuplot-nox
 )
