@@ -5,6 +5,7 @@
 
 #include "analysis/detect.h"
 #include "analysis/scan.h"
+#include "base/error.h"
 #include "base/text.h"
 #include "base/textfile.h"
 #include "decoders/choice.h"
@@ -32,6 +33,19 @@ std::vector<std::string> PreviewLines(App& app) {
   }
   w.MemoClearModified();
   return preview;
+}
+
+// Only a plain file with something in it goes on: a file that does not
+// exist, a folder, a pipe or device, or one that cannot be read gets the
+// error of opening it ("Cannot open file X: reason"), and an empty file
+// one of its own, before anything is written or started. Either ends the
+// dispatch as any other error does.
+void RequireInputFile(App& app) {
+  const std::string& path = app.rs.TargetFile;
+  (void)app.pf.fs.OpenRead(path);
+  if (app.pf.fs.LookUpPlainFile(path).value_or(0) == 0) {
+    throw PlatformError("File " + path + " is empty: there is nothing to decode");
+  }
 }
 
 // A dropped or named program is registered instead of processed: a path
@@ -68,6 +82,7 @@ void ProcessFile(App& app) {
   // The memo may be showing the read-only help text.
   w.MemoSetReadOnly(false);
   w.MemoClear();
+  RequireInputFile(app);
 
   if (rs.MailMode) {
     rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile, app.pf.text.TextLineEnds());
