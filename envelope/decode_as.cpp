@@ -32,6 +32,23 @@ std::string LabelOf(std::int32_t code) {
   }
 }
 
+// The name the decoded file gets: the input's own name, except that a name
+// which only tells how the body is encoded (report.b64, REPORT.UUE) loses
+// that extension, so that the decoded file is "report" and not a second
+// "report.b64" holding other bytes.
+std::string AttachmentName(const std::string& file_name) {
+  static constexpr const char* kEncodingExtensions[] = {".b64", ".base64", ".uue", ".uu",
+                                                        ".hqx", ".bhx",    ".qp"};
+  const std::string lower = LowerAnsi(file_name);
+  for (const char* ext : kEncodingExtensions) {
+    const std::string_view e(ext);
+    if (lower.size() > e.size() && lower.ends_with(e)) {
+      return file_name.substr(0, file_name.size() - e.size());
+    }
+  }
+  return file_name;
+}
+
 bool IsBareBody(std::int32_t code) { return code >= code::kBase64 && code <= code::kBinHexBody; }
 
 bool GoesToBinHexDecoder(std::int32_t code) {
@@ -141,7 +158,7 @@ void DecodeAs(App& app, std::int32_t code) {
   const bool forced = code < 0;
   if (forced) rs.EncodingCode = static_cast<std::int32_t>(-static_cast<std::int64_t>(code));
 
-  const std::string file_name = app.pf.text.FileNamePart(rs.TargetFile);
+  const std::string file_name = AttachmentName(app.pf.text.FileNamePart(rs.TargetFile));
 
   if (rs.IsBinary) {
     // Binary input goes to the decoder as it is, whatever the code says.

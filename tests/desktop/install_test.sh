@@ -117,7 +117,7 @@ wait_for "$HOME/parvonel/data.bin" "$fixtures/mail/base64.expected/data.bin"
 opened_with /m "$mail"
 
 gio open "$work/hello.b64"
-wait_for "$HOME/parvonel/hello.b64" "$src/samples/hello.expected"
+wait_for "$HOME/parvonel/hello" "$src/samples/hello.expected"
 opened_with "$work/hello.b64"
 
 # The uninstall removes what the record lists, the defaults it set and the
