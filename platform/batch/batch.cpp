@@ -59,7 +59,11 @@ BatchLauncher::BatchLauncher(Launcher& inner, std::ostream& transcript, bool lau
 bool BatchLauncher::StartDecoder(const LaunchRequest& request, std::string* reason) {
   out_ << "launch: " << shown_.Shown(request.command_line) << '\n';
   out_.flush();
-  if (!launch_) return true;
+  // Nothing started: the temporary file is free again at once.
+  if (!launch_) {
+    if (reason) *reason = "--no-launch";
+    return false;
+  }
   std::string why;
   if (inner_.StartDecoder(request, &why)) return true;
   failed_ = true;
