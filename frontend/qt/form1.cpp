@@ -6,7 +6,10 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QScreen>
+#include <QScrollBar>
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
@@ -19,6 +22,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <map>
 
 #include "base/text.h"
@@ -145,9 +149,24 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent) {
   timer_->setInterval(1000);
   connect(timer_, &QTimer::timeout, this, [this] { Run(Timer1Timer); });
 
-  // Left 82, top 108; the client area under the menu bar 628 x 342.
+  // Left 82, top 108, as the window was laid out for Windows' fonts; the
+  // size follows the memo's font: a whole preview with the lines after it
+  // (the encoding, the decoder's command) and the help text's widest line
+  // fit without scrolling, within the screen.
   move(82, 108);
-  resize(628, 342 + bar->sizeHint().height());
+  constexpr int kColumns = 90, kLines = 21;
+  const QFontMetrics metrics(fixed);
+  const int frame = 2 * memo_->frameWidth() + 2 * static_cast<int>(memo_->document()->documentMargin());
+  int width = metrics.horizontalAdvance(QLatin1Char('M')) * kColumns +
+              memo_->verticalScrollBar()->sizeHint().width() + frame;
+  int height = metrics.lineSpacing() * kLines + memo_->horizontalScrollBar()->sizeHint().height() +
+               frame + bar->sizeHint().height();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect room = screen->availableGeometry();
+    width = std::min(width, room.width() - 82);
+    height = std::min(height, room.height() - 108);
+  }
+  resize(width, height);
 }
 
 Form1::~Form1() = default;

@@ -38,8 +38,10 @@ extern "C" __attribute__((visibility("default"))) int parvonel_window_main(int a
   form.Attach(&app);
 
   ShowInitialLines(app);
+  // Shown before start-up runs, so that the boxes it raises stand over
+  // the window and carry its name.
+  form.show();
   RunEvent(app, [&] { ShowUp(app); });
   if (form.closed()) return 0;
-  form.show();
   return qapp.exec();
 }
