@@ -87,7 +87,7 @@ TemporaryFile::TemporaryFile(App& app) : app_(app) {
   // The file stands from the claim on, so that its disappearance says that
   // a decoder took it.
   try {
-    if (!fs.Exists(path_)) (void)fs.CreateExclusive(path_, "");
+    if (!fs.Exists(path_)) put_down_ = fs.CreateExclusive(path_, "");
   } catch (...) {
     fs.Remove(ClaimName(path_));
     throw;
@@ -97,6 +97,8 @@ TemporaryFile::TemporaryFile(App& app) : app_(app) {
 TemporaryFile::~TemporaryFile() {
   if (handed_ || path_.empty()) return;
   try {
+    // A file this run put down and never filled (the writing failed) goes.
+    if (put_down_ && app_.pf.fs.LookUpPlainFile(path_).value_or(1) == 0) app_.pf.fs.Remove(path_);
     app_.pf.fs.Remove(ClaimName(path_));
   } catch (const std::exception&) {
     // The claim then ends by its age.

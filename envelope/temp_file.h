@@ -48,6 +48,7 @@ class TemporaryFile {
   App& app_;
   std::string path_;
   bool handed_ = false;
+  bool put_down_ = false;  // the file was created empty by this claim
 };
 
 // The name of the n-th temporary file (1: `first` itself, parvonel.tmp;
