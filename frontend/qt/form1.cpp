@@ -163,8 +163,9 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent) {
                frame + bar->sizeHint().height();
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect room = screen->availableGeometry();
-    width = std::min(width, room.width() - 82);
-    height = std::min(height, room.height() - 108);
+    // Room is left for the frame and the title bar the desktop adds.
+    width = std::min(width, room.width() - 82 - 16);
+    height = std::min(height, room.height() - 108 - 40);
   }
   resize(width, height);
 }

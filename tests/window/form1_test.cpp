@@ -1,5 +1,8 @@
 // The main window under Qt's offscreen platform.
 #include <QAction>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFontInfo>
 #include <QIcon>
 #include <QImage>
@@ -95,7 +98,24 @@ class Form1Test : public QObject {
     QCOMPARE(r.form.pos(), QPoint(82, 108));
     QPlainTextEdit* memo = r.form.memo();
     QCOMPARE(memo->objectName(), QString("Memo1"));
-    QCOMPARE(memo->size(), QSize(628, 342));
+    // Sized by the memo's font: the help text's widest line (86 columns)
+    // and a preview with its outcome (18 lines) fit, unless the screen is
+    // too small, and the window never reaches past the screen.
+    const QFontMetrics metrics(memo->font());
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto where = [&] {
+      QRect g = r.form.frameGeometry();
+      return QString("%1,%2 %3x%4 on %5x%6").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
+          .arg(room.width()).arg(room.height());
+    };
+    QVERIFY2(r.form.frameGeometry().right() <= room.right(), qPrintable(where()));
+    QVERIFY2(r.form.frameGeometry().bottom() <= room.bottom(), qPrintable(where()));
+    const int columns = metrics.horizontalAdvance(QLatin1Char('M')) * 86;
+    const int lines = metrics.lineSpacing() * 18;
+    QVERIFY2(memo->viewport()->width() >= std::min(columns, room.width() - 82 - 40),
+             qPrintable(QString::number(memo->viewport()->width())));
+    QVERIFY2(memo->viewport()->height() >= std::min(lines, room.height() - 108 - 80),
+             qPrintable(QString::number(memo->viewport()->height())));
     QCOMPARE(memo->geometry().top(), r.form.menuBar()->height());
     QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
     QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
