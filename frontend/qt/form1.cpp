@@ -98,7 +98,8 @@ Form1::MessageBoxFunction& Form1::MessageBox() {
   return box;
 }
 
-std::string FirstLocalFile(const QList<QUrl>& urls) {
+std::vector<std::string> LocalFiles(const QList<QUrl>& urls) {
+  std::vector<std::string> files;
   for (const QUrl& url : urls) {
     if (!url.isLocalFile()) continue;
     // A file on another host is no file of this system.
@@ -106,9 +107,9 @@ std::string FirstLocalFile(const QList<QUrl>& urls) {
     // Percent-decoding the encoded path gives the file system's own bytes,
     // also for a name that is no valid UTF-8.
     const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-    if (!bytes.isEmpty()) return bytes.toStdString();
+    if (!bytes.isEmpty()) files.push_back(bytes.toStdString());
   }
-  return "";
+  return files;
 }
 
 Form1::Form1(QWidget* parent) : QMainWindow(parent) {
@@ -203,7 +204,7 @@ void Form1::DropFile(const std::string& path) {
 }
 
 void Form1::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls() && !FirstLocalFile(event->mimeData()->urls()).empty()) {
+  if (event->mimeData()->hasUrls() && !LocalFiles(event->mimeData()->urls()).empty()) {
     event->acceptProposedAction();
   }
 }
@@ -212,13 +213,18 @@ void Form1::dragMoveEvent(QDragMoveEvent* event) { event->acceptProposedAction()
 
 void Form1::dropEvent(QDropEvent* event) {
   if (!event->mimeData()->hasUrls()) return;
-  // Only the first file of a drop; the others are ignored.
-  const std::string path = FirstLocalFile(event->mimeData()->urls());
-  if (path.empty()) return;
+  // Every file of the drop goes through the dispatch, one after the other.
+  const std::vector<std::string> paths = LocalFiles(event->mimeData()->urls());
+  if (paths.empty()) return;
   event->acceptProposedAction();
   // The handler may show modal boxes: run it once the drop has finished,
-  // so the program the file came from is not kept waiting.
-  QTimer::singleShot(0, this, [this, path] { DropFile(path); });
+  // so the program the files came from is not kept waiting.
+  QTimer::singleShot(0, this, [this, paths] {
+    for (const std::string& path : paths) {
+      if (closed_) break;
+      DropFile(path);
+    }
+  });
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

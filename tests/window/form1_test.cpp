@@ -157,8 +157,13 @@ class Form1Test : public QObject {
     QCOMPARE(r.form.MemoLineCount(), 5);
   }
 
-  void dropDeliversTheFirstFileAsItIs() {
+  void dropDeliversEveryFileAsItIs() {
     Rig r;
+    r.f.fs.files[r.f.SettingsPath()] = "[Program]\r\nShiftProg=/usr/bin/dec\r\nAutoClose=0\r\n";
+    ShowUp(r.app);
+    for (const char* name : {"/tmp/Mail Part.B64", "/tmp/second.txt", "/tmp/third.txt"}) {
+      r.f.fs.files[name] = "QUJD\r\n";
+    }
     r.form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&r.form));
     QMimeData mime;
@@ -174,17 +179,26 @@ class Form1Test : public QObject {
     QDropEvent drop(over_memo, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window, &drop);
     QVERIFY(drop.isAccepted());
-    // The handler runs once the drop is over.
-    QTRY_COMPARE(r.app.rs.TargetFile, std::string("/tmp/Mail Part.B64"));
+    // The handler runs once the drop is over, for each file in turn.
+    QTRY_COMPARE(r.app.rs.TargetFile, std::string("/tmp/third.txt"));
+    std::vector<std::string> dispatched;
+    for (const std::string& opened : r.f.fs.opened_files) {
+      if (opened.starts_with("/tmp/") && (dispatched.empty() || dispatched.back() != opened)) {
+        dispatched.push_back(opened);
+      }
+    }
+    QCOMPARE(dispatched, (std::vector<std::string>{"/tmp/Mail Part.B64", "/tmp/second.txt",
+                                                   "/tmp/third.txt"}));
 
     // A name that is no valid UTF-8 arrives as the file system's bytes.
     const QList<QUrl> sjis{QUrl("file:///tmp/%82%A0.txt")};
-    QCOMPARE(qt::FirstLocalFile(sjis), std::string("/tmp/\x82\xA0.txt"));
-    QCOMPARE(qt::FirstLocalFile({QUrl("https://example.org/a"), QUrl("file:///b")}),
-             std::string("/b"));
-    QCOMPARE(qt::FirstLocalFile({QUrl("https://example.org/a")}), std::string());
-    QCOMPARE(qt::FirstLocalFile({QUrl("file://otherhost/a"), QUrl("file://localhost/tmp/b")}),
-             std::string("/tmp/b"));
+    using Files = std::vector<std::string>;
+    QCOMPARE(qt::LocalFiles(sjis), Files{"/tmp/\x82\xA0.txt"});
+    QCOMPARE(qt::LocalFiles({QUrl("https://example.org/a"), QUrl("file:///b")}), Files{"/b"});
+    QCOMPARE(qt::LocalFiles({QUrl("https://example.org/a")}), Files{});
+    QCOMPARE(qt::LocalFiles({QUrl("file://otherhost/a"), QUrl("file://localhost/tmp/b"),
+                             QUrl("file:///tmp/c")}),
+             (Files{"/tmp/b", "/tmp/c"}));
   }
 
   // What file managers put on the clipboard of a drag: text/uri-list with
@@ -199,8 +213,8 @@ class Form1Test : public QObject {
         {"GTK file manager",
          "file:///home/u/%E6%97%A5%E6%9C%AC%E8%AA%9E%20%E3%83%A1%E3%83%BC%E3%83%AB.eml\r\n",
          "/home/u/日本語 メール.eml"},
-        {"several files, the first taken",
-         "file:///tmp/caf%C3%A9.b64\r\nfile:///tmp/other.b64\r\n", "/tmp/café.b64"},
+        {"several files, the last one processed last",
+         "file:///tmp/caf%C3%A9.b64\r\nfile:///tmp/other.b64\r\n", "/tmp/other.b64"},
         {"comment line and localhost", "# from a file manager\r\nfile://localhost/tmp/a%23b%25c.uue\r\n",
          "/tmp/a#b%c.uue"},
         {"a Shift_JIS name", "file:///tmp/%93%FA.hqx\r\n", "/tmp/\x93\xFA.hqx"},
