@@ -35,6 +35,17 @@ class FileSystem {
   virtual bool FolderExists(const std::string& path) = 0;
   // Creates one folder; its parent must exist. Throws PlatformError.
   virtual void CreateFolder(const std::string& path) = 0;
+  // Creates a small file holding `content`, only when nothing at all stands
+  // at `path`: true when this call created it, false when something was
+  // there already. The test and the creation are one step, so of two
+  // processes trying at once exactly one gets true. Throws PlatformError.
+  virtual bool CreateExclusive(const std::string& path, const std::string& content) = 0;
+  // Removes the file at `path`; nothing when there is none. Throws
+  // PlatformError when one is there and cannot be removed.
+  virtual void Remove(const std::string& path) = 0;
+  // Seconds since the file at `path` was last written (never negative), or
+  // nothing when there is no file.
+  virtual std::optional<std::int64_t> SecondsSinceWritten(const std::string& path) = 0;
   // True when `path` names a program of this system that the user may
   // register by dropping it (on Linux: a regular, executable file that
   // begins with the ELF magic or with "#!").

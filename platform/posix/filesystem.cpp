@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "base/error.h"
 
@@ -304,6 +305,35 @@ bool PosixFileSystem::IsProgramFile(const std::string& path) {
   ::close(fd);
   if (got >= 4 && std::memcmp(head, "\x7F" "ELF", 4) == 0) return true;
   return got >= 2 && head[0] == '#' && head[1] == '!';
+}
+
+bool PosixFileSystem::CreateExclusive(const std::string& path, const std::string& content) {
+  if (HasNul(path)) FailNul("Cannot create file", path);
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (errno == EEXIST) return false;
+    Fail("Cannot create file", path, errno);
+  }
+  FdOutput out(fd, std::string(), path);
+  out.Write(content.data(), content.size());
+  out.Close();
+  return true;
+}
+
+void PosixFileSystem::Remove(const std::string& path) {
+  if (HasNul(path)) FailNul("Cannot remove file", path);
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) Fail("Cannot remove file", path, errno);
+}
+
+std::optional<std::int64_t> PosixFileSystem::SecondsSinceWritten(const std::string& path) {
+  if (path.empty() || HasNul(path)) return std::nullopt;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  const std::int64_t age = static_cast<std::int64_t>(::time(nullptr)) - st.st_mtime;
+  return age < 0 ? 0 : age;
 }
 
 }  // namespace parvonel::posix

@@ -17,6 +17,9 @@ class PosixFileSystem : public FileSystem {
   bool FolderExists(const std::string& path) override;
   void CreateFolder(const std::string& path) override;
   bool IsProgramFile(const std::string& path) override;
+  bool CreateExclusive(const std::string& path, const std::string& content) override;
+  void Remove(const std::string& path) override;
+  std::optional<std::int64_t> SecondsSinceWritten(const std::string& path) override;
 };
 
 // The path as an error text shows it: a NUL byte written as "\0".

@@ -210,4 +210,42 @@ void Win32FileSystem::CreateFolder(const std::string& path) {
 
 bool Win32FileSystem::IsProgramFile(const std::string&) { return false; }
 
+bool Win32FileSystem::CreateExclusive(const std::string& path, const std::string& content) {
+  if (HasNul(path)) FailNul("Cannot create file", path);
+  const HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) return false;
+    FailWithLastError("Cannot create file", path);
+  }
+  HandleOutput out(h, std::string(), path);
+  out.Write(content.data(), content.size());
+  out.Close();
+  return true;
+}
+
+void Win32FileSystem::Remove(const std::string& path) {
+  if (HasNul(path)) FailNul("Cannot remove file", path);
+  if (!DeleteFileA(path.c_str())) {
+    const DWORD code = GetLastError();
+    if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) {
+      FailWithLastError("Cannot remove file", path);
+    }
+  }
+}
+
+std::optional<std::int64_t> Win32FileSystem::SecondsSinceWritten(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!Attributes(path, &data)) return std::nullopt;
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  const auto ticks = [](const FILETIME& t) {
+    return (static_cast<std::int64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  const std::int64_t age = (ticks(now) - ticks(data.ftLastWriteTime)) / 10000000;
+  return age < 0 ? 0 : age;
+}
+
 }  // namespace parvonel::win32
+

@@ -19,6 +19,9 @@ class Win32FileSystem : public FileSystem {
   // Programs are registered by ".exe" in their path only (the dispatch's
   // own test): no file is a program by its content here.
   bool IsProgramFile(const std::string& path) override;
+  bool CreateExclusive(const std::string& path, const std::string& content) override;
+  void Remove(const std::string& path) override;
+  std::optional<std::int64_t> SecondsSinceWritten(const std::string& path) override;
 };
 
 }  // namespace parvonel::win32

@@ -48,6 +48,9 @@ class DiskFiles : public FileSystem {
   bool FolderExists(const std::string& path) override { return fs::is_directory(path); }
   void CreateFolder(const std::string&) override { throw PlatformError("not used"); }
   bool IsProgramFile(const std::string&) override { return false; }
+  bool CreateExclusive(const std::string&, const std::string&) override { throw PlatformError("not used"); }
+  void Remove(const std::string&) override { throw PlatformError("not used"); }
+  std::optional<std::int64_t> SecondsSinceWritten(const std::string&) override { return std::nullopt; }
 };
 
 class TempFolder {

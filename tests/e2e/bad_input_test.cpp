@@ -146,13 +146,13 @@ TEST_F(BadInput, ThingsThatAreNoPlainFiles) {
     int status;
     std::string err;  // a line the transcript must hold
   } cases[] = {
-      {"/dev/zero", false, 0, "launch: " + kArchiver + " /dev/zero\n"},
+      {"/dev/zero", false, 1, "error: Cannot open file /dev/zero: not a plain file.\n"},
       {"/dev/zero", true, 1, "error: Cannot open file /dev/zero: not a plain file.\n"},
-      {fifo, false, 0, "launch: " + kArchiver + " " + fifo + "\n"},
+      {fifo, false, 1, "error: Cannot open file " + fifo + ": not a plain file.\n"},
       {fifo, true, 1, "error: Cannot open file " + fifo + ": not a plain file.\n"},
       {In("dangling"), true, 1, "error: Cannot open file " + In("dangling") + ": No such file or directory.\n"},
       {In("folder"), true, 1, "error: Cannot open file " + In("folder") + ": Is a directory.\n"},
-      {In("empty"), true, 0, "message: No files attached.\n"},
+      {In("empty"), true, 1, "error: File " + In("empty") + " is empty: there is nothing to decode.\n"},
       {In("nul"), false, 0, "launch: " + kArchiver + " " + In("nul") + "\n"},
       {In("nul"), true, 0, "message: No files attached.\n"},
   };

@@ -300,6 +300,9 @@ TEST_F(MailProgram, BlocksAndPathNamesReachTheDecoder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     fs::remove_all(extract_);
+    // Each case starts from a program folder whose temporary file no
+    // decoder still needs: the claim the last case's run left is ended.
+    fs::remove(tmp_ + ".inuse");
     const std::string input = Input("mail.eml", c.mail);
     const std::set<std::string> before = Tree();
     const Outcome run = Run({"/m", input});
@@ -315,6 +318,7 @@ TEST_F(MailProgram, BlocksAndPathNamesReachTheDecoder) {
       if (!before.count(p) && p.rfind("home/parvonel", 0) != 0) added.insert(p);
     }
     added.erase("prog/parvonel.tmp");
+    added.erase("prog/parvonel.tmp.inuse");
     EXPECT_EQ(added, std::set<std::string>{});
   }
 }

@@ -121,6 +121,26 @@ void FakeFileSystem::CreateFolder(const std::string& path) {
 
 bool FakeFileSystem::IsProgramFile(const std::string& path) { return programs.count(path) > 0; }
 
+bool FakeFileSystem::CreateExclusive(const std::string& path, const std::string& content) {
+  if (unwritable.count(path)) throw PlatformError("Cannot create file " + path + ": Permission denied");
+  if (Exists(path)) return false;
+  files[path] = content;
+  ages.erase(path);
+  exclusive_files.push_back(path);
+  return true;
+}
+
+void FakeFileSystem::Remove(const std::string& path) {
+  if (files.erase(path)) removed_files.push_back(path);
+  ages.erase(path);
+}
+
+std::optional<std::int64_t> FakeFileSystem::SecondsSinceWritten(const std::string& path) {
+  if (!files.count(path)) return std::nullopt;
+  const auto it = ages.find(path);
+  return it == ages.end() ? 0 : it->second;
+}
+
 // --- window
 
 void FakeWindow::UserTypes(const std::string& line) {

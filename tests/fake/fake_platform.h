@@ -45,6 +45,11 @@ class FakeFileSystem : public FileSystem {
   std::vector<std::string> created_folders;  // in order
   std::vector<std::string> written_files;    // every Create, in order
   std::vector<std::string> opened_files;     // every OpenRead, in order
+  std::vector<std::string> exclusive_files;  // every CreateExclusive that created, in order
+  std::vector<std::string> removed_files;    // every Remove of a file that was there
+  // Seconds since a file was written, by path; 0 for one not listed. The
+  // fake's clock does not move by itself.
+  std::map<std::string, std::int64_t> ages;
   std::map<std::string, std::uint64_t> bytes_read;  // path -> bytes handed out
   int open_streams = 0;                      // streams not yet destroyed
 
@@ -55,6 +60,9 @@ class FakeFileSystem : public FileSystem {
   bool FolderExists(const std::string& path) override;
   void CreateFolder(const std::string& path) override;
   bool IsProgramFile(const std::string& path) override;
+  bool CreateExclusive(const std::string& path, const std::string& content) override;
+  void Remove(const std::string& path) override;
+  std::optional<std::int64_t> SecondsSinceWritten(const std::string& path) override;
 };
 
 class FakeWindow : public Window {
