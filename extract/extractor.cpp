@@ -125,8 +125,11 @@ struct Extractor::Context {
 
   // A name for a file that nothing names.
   std::string Unnamed(const std::string& ext) { return "attachment-" + std::to_string(++unnamed) + ext; }
+  // The name `name` may take in the folder, or a made-up one ending in
+  // `ext` when it names nothing that may be used.
   std::string Safe(const std::string& name, const std::string& ext) {
-    return SafeFileName(name, x.rules_, name.empty() ? Unnamed(ext) : Unnamed(""));
+    std::string safe = SafeFileName(name, x.rules_);
+    return safe.empty() ? Unnamed(ext) : safe;
   }
   void Wrote(const std::string& path, std::uint64_t size) {
     ++x.written_;

@@ -69,7 +69,7 @@ std::string PartFileName(const std::string& content_type, const std::string& dis
   return name;
 }
 
-std::string SafeFileName(const std::string& name, TextRules& rules, const std::string& fallback) {
+std::string SafeFileName(const std::string& name, TextRules& rules) {
   const bool windows = rules.Separator() == '\\';
   std::string out = rules.LastNameComponent(rules.FileNameToSystem(name));
   for (std::size_t i = 0; i < out.size(); ++i) {
@@ -88,7 +88,7 @@ std::string SafeFileName(const std::string& name, TextRules& rules, const std::s
     if (WindowsReserved(out)) out = "_" + out;
   }
   out = CutTo(out, kMostNameBytes, !windows);
-  if (out.empty() || out == "." || out == "..") return fallback;
+  if (out.empty() || out == "." || out == "..") return std::string();
   return out;
 }
 

@@ -19,9 +19,9 @@ std::string PartFileName(const std::string& content_type, const std::string& dis
 // `name` as a file in the extraction folder may be called: cut to its last
 // component, control characters (and, on Windows, the characters Windows
 // refuses) turned into "_", at most 255 bytes with its extension kept, in
-// the system's code page. "", "." and ".." give `fallback`; on Windows,
+// the system's code page. "", "." and ".." give ""; on Windows,
 // blanks and dots at the end go and a reserved device name (CON, NUL,
 // COM1, ...) gets a "_" in front.
-std::string SafeFileName(const std::string& name, TextRules& rules, const std::string& fallback);
+std::string SafeFileName(const std::string& name, TextRules& rules);
 
 }  // namespace parvonel::extract

@@ -39,7 +39,13 @@ std::string ArchiveKind(InputStream& in) {
   for (const Magic& m : kMagic) {
     if (h.size() >= m.at + m.bytes.size() && h.substr(m.at, m.bytes.size()) == m.bytes) return m.kind;
   }
-  if (h.find('\0') != std::string_view::npos) return "binary file";
+  // NUL bytes make binary data, unless the input starts as a mail does (a
+  // part with the transfer encoding "binary" holds them).
+  const std::string_view first = h.substr(0, h.find_first_of("\r\n"));
+  std::size_t field = 0;
+  while (field < first.size() && first[field] > ' ' && first[field] < 0x7F && first[field] != ':') ++field;
+  const bool mail = (field > 0 && field < first.size() && first[field] == ':') || first.substr(0, 5) == "From ";
+  if (!mail && h.find('\0') != std::string_view::npos) return "binary file";
   return std::string();
 }
 
