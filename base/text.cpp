@@ -52,6 +52,19 @@ std::vector<std::string> SplitAtCrLf(std::string_view text) {
 
 std::string IntToStr(long long value) { return std::to_string(value); }
 
+std::size_t SjisPos(char c, std::string_view s) {
+  const std::size_t first = Pos(std::string_view(&c, 1), s);
+  if (first <= 1) return first;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (s[i] == c) return i + 1;
+    // Every byte of 0x80 or above is taken as a lead byte, the half-width
+    // katakana included.
+    i += static_cast<unsigned char>(s[i]) >= 0x80 ? 2 : 1;
+  }
+  return 0;
+}
+
 std::string WithFullStop(std::string text) {
   if (text.empty() || text.back() != '.') text.push_back('.');
   return text;

@@ -70,6 +70,11 @@ std::vector<std::string> SplitAtCrLf(std::string_view text);
 // Decimal text of a 32-bit integer, as the debug messages show it.
 std::string IntToStr(long long value);
 
+// 1-based position of the first `c` in Shift_JIS text `s` that starts a
+// character, or 0: a `c` that is the second byte of a double-byte
+// character is passed over.
+std::size_t SjisPos(char c, std::string_view s);
+
 // `text` with a full stop added when it does not already end in one, as the
 // error box shows platform errors.
 std::string WithFullStop(std::string text);

@@ -25,15 +25,15 @@ target_link_libraries(parvonel_win32 PUBLIC parvonel_core shell32 ole32)
 
 # --- batch mode over the Windows backends
 add_library(parvonel_batch STATIC
-  platform/batch/batch.cpp
-  platform/win32/batch_host.cpp)
+  frontend/batch/batch.cpp
+  frontend/win32/batch_host.cpp)
 target_link_libraries(parvonel_batch PUBLIC parvonel_win32)
 
 # --- the window, and the program's entry for both
 add_library(parvonel_win32_ui STATIC
-  platform/win32/batch_main.cpp
-  platform/win32/form1.cpp)
+  frontend/win32/batch_main.cpp
+  frontend/win32/form1.cpp)
 target_link_libraries(parvonel_win32_ui PUBLIC parvonel_win32 parvonel_batch user32 gdi32)
 
-add_executable(parvonel WIN32 platform/win32/main.cpp)
+add_executable(parvonel WIN32 frontend/win32/main.cpp)
 target_link_libraries(parvonel PRIVATE parvonel_win32_ui)

@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "base/text.h"
 #include "fuzz/fuzz_input.h"
-#include "mail/japanese.h"
+#include "headertext/japanese.h"
 
 namespace {
 

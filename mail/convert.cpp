@@ -1,7 +1,7 @@
 #include "mail/convert.h"
 
 #include "base/text.h"
-#include "mail/headers.h"
+#include "headertext/headers.h"
 #include "mail/mail_converter.h"
 
 namespace parvonel {

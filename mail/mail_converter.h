@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/texts.h"
+#include "headertext/limits.h"
 #include "state/app.h"
 
 namespace parvonel::mail {
@@ -17,8 +18,6 @@ inline constexpr std::string_view kFixedBoundary = texts::kFixedBoundary;
 inline constexpr std::string_view kBoundaryLine = texts::kFixedBoundaryLine;
 inline constexpr std::string_view kClosingLine = texts::kFixedClosingLine;
 inline constexpr std::string_view kEncodedWordPrefix = "=?iso-2022-jp?b?";
-// Long header values are cut to this many bytes before a value is taken.
-inline constexpr std::size_t kValueWindow = 512;
 // Containers (multipart parts and embedded messages) nest at most this
 // deep; a deeper one is handled like a part that is not a container.
 inline constexpr std::size_t kMaxDepth = 16;
@@ -27,9 +26,6 @@ inline constexpr std::size_t kMaxDepth = 16;
 inline constexpr std::size_t kHoldBack = 1024 * 1024;
 // The pieces in which the rest of a long body line is copied.
 inline constexpr std::size_t kPiece = 64 * 1024;
-// Content header lines read ahead of a Content-Type line are kept up to
-// this many bytes; beyond it they are dropped, as a broken header.
-inline constexpr std::size_t kMaxHeldHeader = 1024 * 1024;
 
 // What ends a body: a boundary line of a container (an inner boundary), the
 // closing line of one, a boundary line of the mail, or its closing line.

@@ -1,10 +1,10 @@
 // The part loop of the mail conversion and the end of a run.
 #include "base/error.h"
 #include "base/text.h"
-#include "mail/headers.h"
-#include "mail/japanese.h"
+#include "headertext/headers.h"
+#include "headertext/japanese.h"
 #include "mail/mail_converter.h"
-#include "mail/names.h"
+#include "headertext/names.h"
 
 namespace parvonel::mail {
 

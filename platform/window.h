@@ -1,7 +1,7 @@
 // The main window as the program's routines see it: caption, visibility,
 // message boxes, the close timer, the Shift key and the memo Memo1.
 //
-// Backends: platform/qt (the real window), platform/batch (no window, a
+// Backends: frontend/qt (the real window), frontend/batch (no window, a
 // transcript on standard error), tests/fake (recording fake).
 #pragma once
 

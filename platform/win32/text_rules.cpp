@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "mail/japanese.h"
+#include "base/text.h"
 
 namespace parvonel::win32 {
 

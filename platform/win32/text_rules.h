@@ -22,7 +22,7 @@ class Win32TextRules : public TextRules {
   // A to Z of single-byte characters become a to z; the second byte of a
   // double-byte character is left alone, so a Japanese name stays itself.
   std::string PathCase(const std::string& path) override;
-  // SjisPos: the double-byte-aware search of the mail routines.
+  // SjisPos (base/text.h): a search that passes over second bytes.
   std::size_t FindChar(char c, const std::string& s) override;
   // After the last "\" or ":" that is a character of its own.
   std::string FileNamePart(const std::string& path) override;

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "mail/japanese.h"
+#include "headertext/japanese.h"
 
 namespace parvonel {
 namespace {

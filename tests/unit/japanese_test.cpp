@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "mail/japanese.h"
+#include "base/text.h"
+#include "headertext/japanese.h"
 
 namespace parvonel {
 namespace {

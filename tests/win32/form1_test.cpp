@@ -17,7 +17,7 @@
 #include "app/events.h"
 #include "app/startup.h"
 #include "base/texts.h"
-#include "platform/win32/form1.h"
+#include "frontend/win32/form1.h"
 #include "platform/win32/text_rules.h"
 #include "tests/fake/fake_platform.h"
 #include "ui/help.h"

@@ -23,7 +23,7 @@
 #include "state/app.h"
 #include "app/startup.h"
 #include "base/texts.h"
-#include "platform/qt/form1.h"
+#include "frontend/qt/form1.h"
 #include "tests/fake/fake_platform.h"
 
 using namespace parvonel;

@@ -14,8 +14,5 @@ std::string DecodeEncodedWord(std::string_view text, std::string_view prefix);
 std::string DecodeJisText(std::string_view text);
 // One JIS X 0208 character (two bytes) as its Shift_JIS pair.
 std::string JisToSjis(unsigned char a, unsigned char b);
-// 1-based position of the first `c` in Shift_JIS text `s` that starts a
-// character, or 0.
-std::size_t SjisPos(char c, std::string_view s);
 
 }  // namespace parvonel

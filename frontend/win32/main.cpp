@@ -11,8 +11,8 @@
 #include "app/events.h"
 #include "app/startup.h"
 #include "platform/win32/backends.h"
-#include "platform/win32/batch_main.h"
-#include "platform/win32/form1.h"
+#include "frontend/win32/batch_main.h"
+#include "frontend/win32/form1.h"
 
 using namespace parvonel;
 

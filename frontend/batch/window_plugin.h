@@ -1,7 +1,7 @@
 // What the program expects of its window plugin, parvonel-window.so beside
 // it: one C entry point, looked up by name when the program is started
 // without --batch. The window lives apart from the program so that batch
-// mode loads no Qt; platform/qt builds the plugin. Only C types cross: the
+// mode loads no Qt; frontend/qt builds the plugin. Only C types cross: the
 // program carries its own copy of the C++ library, the plugin uses the
 // shared one with Qt.
 #pragma once

@@ -1,6 +1,6 @@
 // Batch mode on Windows: the Win32 backends; texts stay in the system's
 // code page, which the console that started the program shows.
-#include "platform/batch/host.h"
+#include "frontend/batch/host.h"
 #include "platform/win32/backends.h"
 
 namespace parvonel::batch {

@@ -1,4 +1,4 @@
-#include "platform/win32/form1.h"
+#include "frontend/win32/form1.h"
 
 #include <shellapi.h>
 

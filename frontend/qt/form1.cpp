@@ -1,4 +1,4 @@
-#include "platform/qt/form1.h"
+#include "frontend/qt/form1.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "platform/batch/batch.h"
+#include "frontend/batch/batch.h"
 
 #include <memory>
 #include <ostream>
@@ -8,7 +8,7 @@
 #include "app/events.h"
 #include "app/startup.h"
 #include "base/version.h"
-#include "platform/batch/host.h"
+#include "frontend/batch/host.h"
 
 namespace parvonel::batch {
 

@@ -1,7 +1,7 @@
 // What batch mode needs of the system it runs on besides its own window:
 // the backends, and how a text looks in the transcript. Each build links
-// one host: platform/batch/posix_host.cpp on Linux,
-// platform/win32/batch_host.cpp on Windows.
+// one host: frontend/batch/posix_host.cpp on Linux,
+// frontend/win32/batch_host.cpp on Windows.
 #pragma once
 
 #include <memory>

@@ -1,11 +1,11 @@
-#include "platform/win32/batch_main.h"
+#include "frontend/win32/batch_main.h"
 
 #include <windows.h>
 
 #include <cstdio>
 #include <iostream>
 
-#include "platform/batch/batch.h"
+#include "frontend/batch/batch.h"
 
 namespace parvonel::win32 {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/batch/batch.h"
-#include "platform/batch/window_plugin.h"
+#include "frontend/batch/batch.h"
+#include "frontend/batch/window_plugin.h"
 #include "platform/posix/system.h"
 
 using namespace parvonel;

@@ -1,4 +1,4 @@
-#include "mail/names.h"
+#include "headertext/names.h"
 
 #include <map>
 #include <optional>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/text.h"
-#include "mail/mail_converter.h"
+#include "headertext/limits.h"
 
 namespace parvonel::mail {
 

@@ -1,6 +1,7 @@
 // Reading a part's header: which content headers it has and the values of
-// their parameters. Works on the entries of PartHeaders (mail_converter.h):
-// the header lines, the line that ended them, one empty entry.
+// their parameters. Works on a part's header entries as the mail
+// conversion keeps them: the header lines, the line that ended them, one
+// empty entry.
 #pragma once
 
 #include <optional>

@@ -1,5 +1,5 @@
 // Batch mode on Linux: the Linux backends, texts shown as UTF-8.
-#include "platform/batch/host.h"
+#include "frontend/batch/host.h"
 #include "platform/posix/backends.h"
 #include "platform/posix/codepage.h"
 

@@ -11,7 +11,7 @@ namespace parvonel::win32 {
 // True when the first argument is --batch, --help or --version.
 bool IsBatchCommandLine(const std::vector<std::string>& args);
 
-// Runs batch mode (platform/batch) with `args` as SplitArguments gave
+// Runs batch mode (frontend/batch) with `args` as SplitArguments gave
 // them; returns its exit status.
 int RunBatchOnConsole(const std::vector<std::string>& args);
 

@@ -1,6 +1,6 @@
 // The window: QApplication, the Linux backends and Form1, run from the
 // program through the plugin's one exported function.
-#include "platform/batch/window_plugin.h"
+#include "frontend/batch/window_plugin.h"
 
 #include <QApplication>
 
@@ -12,7 +12,7 @@
 #include "app/events.h"
 #include "app/startup.h"
 #include "platform/posix/backends.h"
-#include "platform/qt/form1.h"
+#include "frontend/qt/form1.h"
 #include "state/app.h"
 
 using namespace parvonel;

@@ -1,7 +1,7 @@
-#include "mail/headers.h"
+#include "headertext/headers.h"
 
 #include "base/text.h"
-#include "mail/mail_converter.h"
+#include "headertext/limits.h"
 
 namespace parvonel::mail {
 

@@ -1,8 +1,9 @@
-#include "mail/japanese.h"
+#include "headertext/japanese.h"
 
 #include <cstdint>
 
 #include "base/text.h"
+#include "headertext/limits.h"
 
 namespace parvonel {
 
@@ -10,7 +11,7 @@ namespace {
 
 constexpr char kEscape = 0x1B;
 // The payload window after a prefix: anything further away is dropped.
-constexpr std::size_t kWindow = 512;
+constexpr std::size_t kWindow = mail::kValueWindow;
 
 // The value of a base64 character, or -1.
 int Base64Value(unsigned char c) {
@@ -133,19 +134,6 @@ std::string JisToSjis(unsigned char a, unsigned char b) {
   out[0] = static_cast<char>(first & 0xFFu);
   out[1] = static_cast<char>(second & 0xFFu);
   return out;
-}
-
-std::size_t SjisPos(char c, std::string_view s) {
-  const std::size_t first = Pos(std::string_view(&c, 1), s);
-  if (first <= 1) return first;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    if (s[i] == c) return i + 1;
-    // Every byte of 0x80 or above is taken as a lead byte, the half-width
-    // katakana included.
-    i += static_cast<unsigned char>(s[i]) >= 0x80 ? 2 : 1;
-  }
-  return 0;
 }
 
 }  // namespace parvonel
