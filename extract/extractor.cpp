@@ -10,7 +10,7 @@
 #include "extract/codecs.h"
 #include "extract/lines.h"
 #include "extract/names.h"
-#include "mail/headers.h"
+#include "headertext/headers.h"
 
 namespace parvonel::extract {
 

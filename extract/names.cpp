@@ -3,9 +3,9 @@
 #include <string_view>
 
 #include "base/text.h"
-#include "mail/headers.h"
-#include "mail/japanese.h"
-#include "mail/names.h"
+#include "headertext/headers.h"
+#include "headertext/japanese.h"
+#include "headertext/names.h"
 
 namespace parvonel::extract {
 
