@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -382,6 +383,9 @@ class NewFdFile : public NewFile {
 std::unique_ptr<NewFile> PosixFileSystem::CreateNew(const std::string& path) {
   if (HasNul(path)) FailNul("Cannot create file", path);
   if (path.empty() || path.back() == '/') Fail("Cannot create file", path, EISDIR);
+  // A name the folder cannot hold is refused now, not when the finished
+  // file is to take it.
+  if (path.size() - FolderOf(path).size() > NAME_MAX) Fail("Cannot create file", path, ENAMETOOLONG);
   std::string temp;
   const int fd = CreateTemporary(path, &temp);
   if (fd < 0) Fail("Cannot create file", path, errno);
