@@ -46,7 +46,8 @@ class FileSystem {
   // folder the first time this run creates a file there. Throws
   // PlatformError.
   virtual std::unique_ptr<NewFile> CreateNew(const std::string& path) = 0;
-  // True when something, file or folder, exists at `path`.
+  // True when something, file, folder or link (also one that leads
+  // nowhere), exists at `path`.
   virtual bool Exists(const std::string& path) = 0;
   // True when `path` is an existing folder.
   virtual bool FolderExists(const std::string& path) = 0;

@@ -394,8 +394,10 @@ std::unique_ptr<NewFile> PosixFileSystem::CreateNew(const std::string& path) {
 
 bool PosixFileSystem::Exists(const std::string& path) {
   if (path.empty() || HasNul(path)) return false;
+  // A link counts as something at its path, also when it leads nowhere:
+  // a name it holds is taken.
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
+  return ::lstat(path.c_str(), &st) == 0;
 }
 
 bool PosixFileSystem::FolderExists(const std::string& path) {
