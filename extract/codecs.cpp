@@ -131,20 +131,36 @@ constexpr std::size_t kMostCarried = 4096;
 }  // namespace
 
 void QpDecoder::Decode(std::string_view text, std::string& out) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const void* eq = std::memchr(text.data() + i, '=', text.size() - i);
-    const std::size_t at = eq ? static_cast<std::size_t>(static_cast<const char*>(eq) - text.data()) : text.size();
-    out.append(text.data() + i, at - i);
-    if (at == text.size()) break;
-    if (at + 2 < text.size() && Hex(text[at + 1]) >= 0 && Hex(text[at + 2]) >= 0) {
-      out.push_back(static_cast<char>(Hex(text[at + 1]) * 16 + Hex(text[at + 2])));
-      i = at + 3;
+  static const struct HexTable {
+    signed char value[256];
+    HexTable() {
+      for (int i = 0; i < 256; ++i) value[i] = static_cast<signed char>(Hex(static_cast<char>(i)));
+    }
+  } hex;
+  // Written in place: the decoded text is never longer than the encoded.
+  const std::size_t base = out.size();
+  out.resize(base + text.size());
+  char* o = out.data() + base;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const char* eq = static_cast<const char*>(std::memchr(p, '=', static_cast<std::size_t>(end - p)));
+    const char* stop = eq ? eq : end;
+    std::memcpy(o, p, static_cast<std::size_t>(stop - p));
+    o += stop - p;
+    if (!eq) break;
+    p = eq;
+    const signed char hi = end - p >= 3 ? hex.value[static_cast<unsigned char>(p[1])] : -1;
+    const signed char lo = hi >= 0 ? hex.value[static_cast<unsigned char>(p[2])] : -1;
+    if (lo >= 0) {
+      *o++ = static_cast<char>(hi * 16 + lo);
+      p += 3;
     } else {
-      out.push_back('=');
-      i = at + 1;
+      *o++ = '=';
+      ++p;
     }
   }
+  out.resize(static_cast<std::size_t>(o - out.data()));
 }
 
 void QpDecoder::Feed(std::string_view piece, bool line_ends, std::string& out) {
