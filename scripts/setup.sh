@@ -18,6 +18,7 @@ packages=(
   python3 zip
   clang libclang-rt-14-dev util-linux
   libbenchmark-dev time gnuplot-nox
+  mpack ripmime libnotify-bin
 )
 windows=0
 if [ "${1:-}" = "--windows" ]; then
