@@ -21,6 +21,10 @@ class System {
   // The user's Desktop folder, as the system gives it (normally without a
   // trailing separator). Throws PlatformError when it cannot be found.
   virtual std::string DesktopDir() = 0;
+  // The file name of the decoder shipped beside the program that is
+  // chosen when no decoder is found anywhere else, or "" where there is
+  // none such (Linux: the registry defaults already name the shipped one).
+  virtual std::string LastResortDecoder() = 0;
 };
 
 // How text and paths look on this system. Linux: UTF-8 and "/". The Windows

@@ -19,6 +19,7 @@ class PosixSystem : public System {
   std::string Argument(int n) override;
   // XDG_DESKTOP_DIR, see platform/posix/desktop.h.
   std::string DesktopDir() override;
+  std::string LastResortDecoder() override { return std::string(); }
 
  private:
   std::vector<std::string> args_;

@@ -170,6 +170,8 @@ class FakeSystem : public System {
   std::string ProgramPath() override { return program_path; }
   std::string Argument(int n) override;
   std::string DesktopDir() override;
+  std::string last_resort;  // none unless a test sets it
+  std::string LastResortDecoder() override { return last_resort; }
 };
 
 // Linux rules: UTF-8, "/" as the separator. `sjis_to_system` turns
