@@ -37,3 +37,10 @@ target_link_libraries(parvonel_win32_ui PUBLIC parvonel_win32 parvonel_batch use
 
 add_executable(parvonel WIN32 frontend/win32/main.cpp)
 target_link_libraries(parvonel PRIVATE parvonel_win32_ui)
+
+# --- the shipped decoder, parvonel-extract.exe beside parvonel.exe: the
+# decoder of last resort when no archiver is registered
+add_executable(parvonel_extract_program WIN32 extract/program/win32_main.cpp)
+target_link_libraries(parvonel_extract_program PRIVATE parvonel_extract parvonel_win32)
+set_target_properties(parvonel_extract_program PROPERTIES OUTPUT_NAME parvonel-extract)
+add_dependencies(parvonel parvonel_extract_program)
