@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "base/text.h"
+#include "base/block_lines.h"
+#include "base/byte_rules.h"
 #include "base/textfile.h"
 
 namespace parvonel {
@@ -13,14 +14,12 @@ namespace {
 // of a line gives the same answers on lines of any length.
 constexpr std::size_t kLongestPrefix = 41;
 
-constexpr std::string_view kBinHexHeader = "(this file must be converted with binhex";
-
 // First pass: lines of the file that settle the matter by themselves. Every
 // line of the input passes here, so only the prefixes are compared, in
 // place and regardless of case.
 void ScanForHeaderLines(App& app) {
   RunState& rs = app.rs;
-  rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile, app.pf.text.TextLineEnds());
+  OpenInput(app);
   int non_empty = 0;
   while (!rs.InFile.Eof() && rs.EncodingCode == code::kUndetermined) {
     // Only the head of a line is compared: the rest is read past unheld.
@@ -31,10 +30,9 @@ void ScanForHeaderLines(App& app) {
       rs.EncodingCode = code::kMail;
     } else if (non_empty == 1) {
       // The first non-empty line (empty lines match nothing anywhere).
-      if (StartsWithNoCase(line, kBinHexHeader)) {
+      if (StartsWithBinHexMarker(line)) {
         rs.EncodingCode = code::kBinHex;
-      } else if (StartsWithNoCase(line, "begin ") && line.size() >= 10 && line[9] == ' ') {
-        // "begin 644 name": a three-digit mode puts a blank in column 10.
+      } else if (IsUuBeginLine(line)) {
         rs.EncodingCode = code::kUuencode;
       }
     }

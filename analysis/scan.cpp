@@ -15,7 +15,6 @@ namespace parvonel {
 namespace {
 
 constexpr std::uint64_t kScanWindow = 1024;
-constexpr int kPreviewLines = 15;
 
 constexpr unsigned char kCr = 13;
 constexpr unsigned char kLf = 10;

@@ -5,9 +5,13 @@
 
 namespace parvonel {
 
+// How many lines of the input the memo shows before the outcome, in the
+// raw preview here and in the dispatch's preview of text input.
+inline constexpr int kPreviewLines = 15;
+
 // True when TargetFile is binary or not found; sets UnixMacText.
 bool IsBinaryFile(App& app);
-// Appends up to 15 lines of TargetFile, split at every byte below 32.
+// Appends up to kPreviewLines lines of TargetFile, split at every byte below 32.
 void ShowRawLines(App& app);
 
 }  // namespace parvonel

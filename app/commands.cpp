@@ -1,7 +1,7 @@
 #include "app/commands.h"
 
-#include "ui/help.h"
-#include "ui/menu.h"
+#include "handlers/help.h"
+#include "handlers/menu.h"
 
 namespace parvonel {
 

@@ -5,7 +5,7 @@
 
 #include "analysis/detect.h"
 #include "analysis/scan.h"
-#include "base/text.h"
+#include "base/byte_rules.h"
 #include "base/textfile.h"
 #include "decoders/choice.h"
 #include "decoders/discovery.h"
@@ -14,8 +14,6 @@
 namespace parvonel {
 
 namespace {
-
-constexpr int kPreviewLines = 15;
 
 // The first lines of InFile into the memo, one memo line per input line,
 // and returned for detection to judge. The memo gets each line as far as
@@ -70,7 +68,7 @@ void ProcessFile(App& app) {
   w.MemoClear();
 
   if (rs.MailMode) {
-    rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile, app.pf.text.TextLineEnds());
+    OpenInput(app);
     (void)PreviewLines(app);
     rs.InFile.Close();
     DecodeAs(app, code::kMail);
@@ -80,9 +78,9 @@ void ProcessFile(App& app) {
     if (rs.UnixMacText || rs.IsBinary) {
       DecodeAs(app, code::kUnixMacText);
     } else {
-      rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile, app.pf.text.TextLineEnds());
+      OpenInput(app);
       const std::vector<std::string> preview = PreviewLines(app);
-      // Detection rewinds InFile itself and needs it open.
+      // Detection reads the input again from its start, on InFile.
       DetermineEncoding(app, preview);
       rs.InFile.Close();
       DecodeAs(app, rs.EncodingCode);

@@ -3,7 +3,7 @@
 #include <exception>
 #include <new>
 
-#include "base/text.h"
+#include "base/byte_rules.h"
 
 namespace parvonel {
 

@@ -1,10 +1,11 @@
 #include "app/startup.h"
 
 #include "app/dispatch.h"
+#include "app/events.h"
 #include "base/settings.h"
-#include "base/text.h"
-#include "base/texts.h"
-#include "ui/help.h"
+#include "base/byte_rules.h"
+#include "base/fixed_texts.h"
+#include "handlers/help.h"
 
 namespace parvonel {
 
@@ -65,6 +66,11 @@ void FormDropFile(App& app, const std::string& path) {
 
 void Timer1Timer(App& app) {
   if (app.rs.DebugMode == debug::kOff) app.pf.window.Close();
+}
+
+void RunStartUp(App& app) {
+  RunEvent(app, [&] { ShowInitialLines(app); });
+  RunEvent(app, [&] { ShowUp(app); });
 }
 
 void ShowInitialLines(App& app) {

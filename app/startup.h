@@ -16,6 +16,9 @@ void ShowUp(App& app);
 void FormDropFile(App& app, const std::string& path);
 // Tick of Timer1: closes the window when DebugMode is 0.
 void Timer1Timer(App& app);
+// The window's start-up as every front end runs it: ShowInitialLines as
+// the window is created, then ShowUp, each as an event of its own.
+void RunStartUp(App& app);
 // The memo's five lines as the window is created, before ShowUp: three
 // empty lines and the two lines that ask for a dropped attachment.
 void ShowInitialLines(App& app);

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "base/text.h"
+#include "base/byte_rules.h"
 
 namespace parvonel {
 

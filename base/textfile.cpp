@@ -289,7 +289,7 @@ std::string_view ShownPart(std::string_view line) {
 
 std::vector<std::string> SplitTextLines(std::string_view data, LineEnds ends) {
   TextFile file;
-  file.ResetFrom(std::make_unique<MemoryInput>(data), ends);
+  file.Reset(std::make_unique<MemoryInput>(data), std::string(), ends);
   std::vector<std::string> lines;
   std::string line;
   while (!file.Eof()) {

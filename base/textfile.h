@@ -44,8 +44,6 @@ class TextFile {
   // Writes the file `path`, created or emptied as `out` (closing whatever
   // was open).
   void Rewrite(std::unique_ptr<OutputStream> out, const std::string& path);
-  // Reads from an already opened stream (tests and in-memory use).
-  void ResetFrom(std::unique_ptr<InputStream> in, LineEnds ends = LineEnds::kCr);
 
   bool IsOpen() const { return in_ != nullptr || out_ != nullptr; }
   const std::string& Path() const { return path_; }
@@ -104,6 +102,8 @@ class TextFile {
   static constexpr char kEndOfFileByte = 0x1A;
 
  private:
+  // Reset without the path: the reading state set afresh over `in`.
+  void ResetFrom(std::unique_ptr<InputStream> in, LineEnds ends);
   bool Fill();
   bool EofSlow();
   std::size_t LineEnd();

@@ -197,7 +197,7 @@ void ReadLines(benchmark::State& state) {
   std::string line;
   for (auto _ : state) {
     TextFile file;
-    file.ResetFrom(std::make_unique<ViewInput>(body), LineEnds::kCrOrLf);
+    file.Reset(std::make_unique<ViewInput>(body), "body", LineEnds::kCrOrLf);
     std::size_t lines = 0;
     while (!file.Eof()) {
       file.ReadLine(line);

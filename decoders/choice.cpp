@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "base/texts.h"
+#include "base/fixed_texts.h"
 #include "base/error.h"
 
 namespace parvonel {

@@ -1,6 +1,6 @@
 #include "decoders/discovery.h"
 
-#include "base/text.h"
+#include "base/byte_rules.h"
 #include "decoders/registry_reader.h"
 
 namespace parvonel {

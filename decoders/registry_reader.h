@@ -35,7 +35,6 @@ class RegistryReader {
   // key does not exist.
   bool OpenKey(const std::string& path);
   void CloseKey() { current_.reset(); }
-  bool HasCurrentKey() const { return current_.has_value(); }
 
   std::string ReadString(const std::string& name);
   std::int32_t ReadInteger(const std::string& name);

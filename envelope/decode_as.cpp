@@ -2,9 +2,10 @@
 
 #include <string>
 
-#include "base/text.h"
+#include "base/block_lines.h"
+#include "base/byte_rules.h"
 #include "base/textfile.h"
-#include "base/texts.h"
+#include "base/fixed_texts.h"
 #include "mail/convert.h"
 
 namespace parvonel {
@@ -79,10 +80,10 @@ void WriteTemporaryFile(App& app, const std::string& file_name) {
   } else if (c == code::kUuBody) {
     tmp.WriteLine("begin 644 " + file_name);
   } else if (c == code::kBinHexBody) {
-    tmp.WriteLine("(This file must be converted with BinHex 4.0)");
+    tmp.WriteLine(std::string(kBinHexMarker) + " 4.0)");
   }
 
-  rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile, app.pf.text.TextLineEnds());
+  OpenInput(app);
   if (IsBareBody(c)) CopyNonEmptyLines(rs.InFile, tmp);
 
   if (c == code::kUuBody) {
@@ -96,10 +97,7 @@ void WriteTemporaryFile(App& app, const std::string& file_name) {
   if (IsBareBody(c)) rs.EncodingCode += code::kEnveloped;
 
   if (c == code::kMail) {
-    rs.CanLaunch = false;
-    rs.OpenFolder = false;
-    rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile, app.pf.text.TextLineEnds());
-    rs.HeaderDone = false;
+    PrepareConversion(app);
     ConvertMail(app);
   }
 

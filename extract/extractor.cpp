@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "base/text.h"
+#include "base/byte_rules.h"
 #include "extract/codecs.h"
 #include "extract/lines.h"
 #include "extract/names.h"
@@ -862,7 +862,7 @@ class Walker {
     const bool plain = cte.empty() || cte == "7bit" || cte == "8bit" || cte == "binary";
     if (depth < c_.options().max_depth) {
       if (StartsWith(type, "multipart/")) {
-        const std::string boundary = mail::ParamValue(ct, "boundary").value_or(std::string());
+        const std::string boundary = headertext::ParamValue(ct, "boundary").value_or(std::string());
         if (!boundary.empty() && boundary.size() <= kMostBoundary) return Multipart(boundary, depth);
       }
       if ((type == "message/rfc822" || type == "message/global") && plain) {

@@ -10,7 +10,7 @@
 
 #include "base/stream.h"
 #include "platform/filesystem.h"
-#include "platform/system.h"
+#include "platform/text_rules.h"
 
 namespace parvonel::extract {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "base/text.h"
+#include "base/byte_rules.h"
 #include "headertext/headers.h"
 #include "headertext/japanese.h"
 #include "headertext/names.h"
@@ -16,13 +16,13 @@ constexpr std::size_t kMostNameBytes = 255;
 
 std::string NameParam(const std::string& header, std::string_view param, TextRules& rules) {
   if (header.empty()) return std::string();
-  const std::string decoded = mail::DecodeNameParams(header, rules);
-  std::string value = mail::ParamValue(decoded, param).value_or(std::string());
+  const std::string decoded = headertext::DecodeNameParams(header, rules);
+  std::string value = headertext::ParamValue(decoded, param).value_or(std::string());
   if (Pos(std::string(kJisWordPrefix), LowerAnsi(value)) > 0) {
-    value = DecodeEncodedWord(value, kJisWordPrefix);
-    if (value.find('\x1B') != std::string::npos) value = rules.FromShiftJis(DecodeJisText(value));
+    value = headertext::DecodeEncodedWord(value, kJisWordPrefix);
+    if (value.find('\x1B') != std::string::npos) value = rules.FromShiftJis(headertext::DecodeJisText(value));
   }
-  return mail::NoLineBreaks(value);
+  return headertext::NoLineBreaks(value);
 }
 
 bool WindowsReserved(const std::string& name) {

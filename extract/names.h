@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/system.h"
+#include "platform/text_rules.h"
 
 namespace parvonel::extract {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "base/text.h"
+#include "base/byte_rules.h"
 #include "fuzz/fuzz_input.h"
 #include "headertext/japanese.h"
 
@@ -32,7 +32,7 @@ std::string SlowDecodeJis(const std::string& text) {
       out += text[i];
       i += 1;
     } else {
-      out += parvonel::JisToSjis(static_cast<unsigned char>(text[i]),
+      out += parvonel::headertext::JisToSjis(static_cast<unsigned char>(text[i]),
                                  static_cast<unsigned char>(text[i + 1]));
       i += 2;
     }
@@ -93,9 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string payload = in.Field();
   const std::string text = in.Rest();
 
-  if (parvonel::DecodeJisText(text) != SlowDecodeJis(text)) __builtin_trap();
+  if (parvonel::headertext::DecodeJisText(text) != SlowDecodeJis(text)) __builtin_trap();
   if (parvonel::SjisPos(c, text) != SlowSjisPos(c, text)) __builtin_trap();
-  (void)parvonel::DecodeEncodedWord(text, "=?iso-2022-jp?b?");
+  (void)parvonel::headertext::DecodeEncodedWord(text, "=?iso-2022-jp?b?");
 
   // A well-formed word of bytes that are never 0 (ISO-2022-JP text holds
   // none), with plain text around it, gives back its bytes.
@@ -109,6 +109,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string before = Plain(text.substr(0, 40));
   const std::string after = Plain(text.substr(std::min<std::size_t>(40, text.size()), 40));
   const std::string word = before + "=?ISO-2022-JP?B?" + b64 + "?=" + after;
-  if (parvonel::DecodeEncodedWord(word, "=?iso-2022-jp?b?") != before + bytes + after) __builtin_trap();
+  if (parvonel::headertext::DecodeEncodedWord(word, "=?iso-2022-jp?b?") != before + bytes + after) __builtin_trap();
   return 0;
 }

@@ -1,9 +1,9 @@
 #include "headertext/headers.h"
 
-#include "base/text.h"
+#include "base/byte_rules.h"
 #include "headertext/limits.h"
 
-namespace parvonel::mail {
+namespace parvonel::headertext {
 
 namespace {
 
@@ -85,4 +85,4 @@ bool NamesAFile(const std::vector<std::string>& entries) {
          Pos("name*", type) != 0;
 }
 
-}  // namespace parvonel::mail
+}  // namespace parvonel::headertext

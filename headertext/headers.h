@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace parvonel::mail {
+namespace parvonel::headertext {
 
 // The first content header `name` (lower case, with its colon, such as
 // "content-type:") with its folded lines joined on as they stand, their
@@ -35,4 +35,4 @@ std::optional<std::string> TransferEncoding(const std::vector<std::string>& entr
 // Content-Disposition or a name parameter in its Content-Type, in any form.
 bool NamesAFile(const std::vector<std::string>& entries);
 
-}  // namespace parvonel::mail
+}  // namespace parvonel::headertext

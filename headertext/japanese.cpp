@@ -2,16 +2,16 @@
 
 #include <cstdint>
 
-#include "base/text.h"
+#include "base/byte_rules.h"
 #include "headertext/limits.h"
 
-namespace parvonel {
+namespace parvonel::headertext {
 
 namespace {
 
 constexpr char kEscape = 0x1B;
 // The payload window after a prefix: anything further away is dropped.
-constexpr std::size_t kWindow = mail::kValueWindow;
+constexpr std::size_t kWindow = kValueWindow;
 
 // The value of a base64 character, or -1.
 int Base64Value(unsigned char c) {
@@ -136,4 +136,4 @@ std::string JisToSjis(unsigned char a, unsigned char b) {
   return out;
 }
 
-}  // namespace parvonel
+}  // namespace parvonel::headertext

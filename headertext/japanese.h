@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace parvonel {
+namespace parvonel::headertext {
 
 // `text` with each encoded word opened by `prefix` (lower case) replaced by
 // the bytes it carries, or `text` unchanged when the last payload failed.
@@ -15,4 +15,4 @@ std::string DecodeJisText(std::string_view text);
 // One JIS X 0208 character (two bytes) as its Shift_JIS pair.
 std::string JisToSjis(unsigned char a, unsigned char b);
 
-}  // namespace parvonel
+}  // namespace parvonel::headertext

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-namespace parvonel::mail {
+namespace parvonel::headertext {
 
 // Long header values are cut to this many bytes before a value is taken;
 // an encoded word's payload is looked for within the same window.
@@ -14,4 +14,4 @@ inline constexpr std::size_t kValueWindow = 512;
 // this many bytes; beyond it they are dropped, as a broken header.
 inline constexpr std::size_t kMaxHeldHeader = 1024 * 1024;
 
-}  // namespace parvonel::mail
+}  // namespace parvonel::headertext

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "base/text.h"
+#include "base/byte_rules.h"
 #include "headertext/limits.h"
 
-namespace parvonel::mail {
+namespace parvonel::headertext {
 
 namespace {
 
@@ -280,4 +280,4 @@ std::string DecodeNameParams(const std::string& text, TextRules& rules) {
   return changed ? out : text;
 }
 
-}  // namespace parvonel::mail
+}  // namespace parvonel::headertext

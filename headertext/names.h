@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "platform/system.h"
+#include "platform/text_rules.h"
 
-namespace parvonel::mail {
+namespace parvonel::headertext {
 
 // The header text with those changes; unchanged when it needs none. A
 // charset the platform does not know, or a word or escape that is not well
@@ -20,4 +20,4 @@ std::string DecodeNameParams(const std::string& text, TextRules& rules);
 // line it is written into, or add a line of its own to the decoder's input.
 std::string NoLineBreaks(std::string text);
 
-}  // namespace parvonel::mail
+}  // namespace parvonel::headertext

@@ -1,6 +1,7 @@
 #include "mail/convert.h"
 
-#include "base/text.h"
+#include "base/block_lines.h"
+#include "base/byte_rules.h"
 #include "headertext/headers.h"
 #include "mail/mail_converter.h"
 
@@ -99,7 +100,7 @@ void MailConverter::Run() {
   Report("ConvertMail 1: ");
   if (mail_state_ == code::kMailUuencode || mail_state_ == code::kMailBinHex) {
     CopyThrough();
-  } else if (mail_state_ == code::kMail && holding_) {
+  } else if (mail_state_ == code::kMail && held_.holding) {
     SinglePlainPart();
   } else {
     WriteHeadEnd();
@@ -162,14 +163,14 @@ void MailConverter::ScanHeader() {
     if (in_mail_header_ && cur_line_.empty()) {
       in_mail_header_ = false;
       TakeSinglePlainPart();
-    } else if (holding_) {
+    } else if (held_.holding) {
       HoldBack(cur_line_);
     }
-    if (StartsWithNoCase(cur_line_, "(this file must be converted with binhex")) {
+    if (StartsWithBinHexMarker(cur_line_)) {
       mail_state_ = code::kMailBinHex;
       break;
     }
-    if (StartsWithNoCase(cur_line_, "begin ") && cur_line_.size() >= 10 && cur_line_[9] == ' ') {
+    if (IsUuBeginLine(cur_line_)) {
       mail_state_ = code::kMailUuencode;
       break;
     }
@@ -284,7 +285,7 @@ void MailConverter::TakeSinglePlainPart() {
   if (!NamesAFile(header)) return;
   single_header_ = std::move(header);
   DropHeldPart();
-  holding_ = true;
+  held_.holding = true;
 }
 
 // The single part found by TakeSinglePlainPart, from its held body: a file
@@ -296,12 +297,11 @@ void MailConverter::SinglePlainPart() {
   closing_seen_ = false;
   if (Classify() == PartKind::kEncoded) {
     EncodedPartHeader();
-    for (const std::string& line : held_) Write(line);
+    for (const std::string& line : held_.lines) Write(line);
   } else {
     rs_.OpenFolder = true;
-    extract_name_ = PartFileName();
-    if (!extract_name_.empty()) OpenExtractFile();
-    for (const std::string& line : held_) {
+    OpenExtractFile(PartFileName());
+    for (const std::string& line : held_.lines) {
       if (!rs_.PartFile.IsOpen()) break;
       if (part_file_started_) rs_.PartFile.WriteLine("");
       rs_.PartFile.WriteText(line);
@@ -387,16 +387,16 @@ bool MailConverter::FirstPartToPartLoop() const {
 // BinHex block goes to the decoder after all, and the result is true.
 bool MailConverter::PassOverFirstPart() {
   DropHeldPart();
-  holding_ = !TransferEncoding(part_headers_).has_value();
+  held_.holding = !TransferEncoding(part_headers_).has_value();
   cur_line_.clear();
-  if (mail_boundary_.empty() && !holding_) return false;
+  if (mail_boundary_.empty() && !held_.holding) return false;
   while (!rs_.InFile.Eof()) {
     ReadLine(cur_line_);
     if (IsBoundaryLine(cur_line_)) break;
-    if (holding_) HoldBack(cur_line_);
-    if (mail_boundary_.empty() && !holding_) break;
+    if (held_.holding) HoldBack(cur_line_);
+    if (mail_boundary_.empty() && !held_.holding) break;
   }
-  if (!held_block_) {
+  if (!held_.has_block) {
     DropHeldPart();
     return false;
   }
@@ -466,6 +466,14 @@ void MailConverter::FirstPart() {
 }
 
 }  // namespace mail
+
+void PrepareConversion(App& app) {
+  RunState& rs = app.rs;
+  rs.CanLaunch = false;
+  rs.OpenFolder = false;
+  OpenInput(app);
+  rs.HeaderDone = false;
+}
 
 void ConvertMail(App& app) { mail::MailConverter(app).Run(); }
 

@@ -5,6 +5,12 @@
 
 namespace parvonel {
 
+// The state a conversion starts from, set just before ConvertMail: InFile
+// open on TargetFile from its start, the rewritten mail's head not yet
+// written, and neither a launch nor the extraction folder's opening until
+// the conversion finds cause for them.
+void PrepareConversion(App& app);
+
 // Rewrites the mail on InFile into TmpFile under the fixed boundary,
 // extracting parts that need no decoding into ExtractDir. The parts of
 // nested containers and embedded messages join the rewritten mail as parts

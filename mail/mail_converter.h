@@ -8,11 +8,14 @@
 #include <string_view>
 #include <vector>
 
-#include "base/texts.h"
+#include "base/fixed_texts.h"
 #include "headertext/limits.h"
 #include "state/app.h"
 
 namespace parvonel::mail {
+
+// The conversion reads part headers with the header text rules.
+using namespace headertext;
 
 inline constexpr std::string_view kFixedBoundary = texts::kFixedBoundary;
 inline constexpr std::string_view kBoundaryLine = texts::kFixedBoundaryLine;
@@ -38,6 +41,15 @@ enum class PartKind { kEncoded, kPlain };
 // position `at` (an empty needle is found nowhere). Looks only at the
 // start of `hay`, so a long line costs nothing.
 bool FirstOccurrenceAt(std::string_view needle, std::string_view hay, std::size_t at);
+
+// The hold-back of an unnamed part without an encoding: its body lines,
+// kept in case they carry a uuencode or BinHex block.
+struct HeldPart {
+  std::vector<std::string> lines;
+  std::size_t bytes = 0;     // the lines' bytes with a CR LF each
+  bool holding = false;      // the part in hand is being held
+  bool has_block = false;    // a held line is a uuencode begin line or the BinHex marker
+};
 
 // One run of the conversion. Containers and embedded messages are entered
 // within the same run: their boundaries join inner_boundaries_.
@@ -80,7 +92,7 @@ class MailConverter {
   void ReadEmbeddedHeader();
   std::string HeaderText(std::size_t& i, bool decode);
   std::string PartFileName();
-  void OpenExtractFile();
+  void OpenExtractFile(std::string name);
   void CloseExtractFile(bool at_end_of_input);
 
   bool IsBoundaryLine(std::string_view line) const;
@@ -109,7 +121,6 @@ class MailConverter {
   std::vector<std::string> part_headers_;  // PartHeaders
   bool closing_seen_ = false;          // ClosingSeen
   std::string part_name_;              // PartName, with its closing quote
-  std::string extract_name_;           // ExtractName
   std::string low_;                    // scratch: a line lower-cased
 
   // The header lines that belong to the part in hand but were read before
@@ -122,11 +133,7 @@ class MailConverter {
   // The boundaries of the containers in force, innermost last.
   std::vector<std::string> inner_boundaries_;
   std::size_t embedded_ = 0;           // embedded messages entered since the last boundary line
-  // The hold-back of an unnamed part without an encoding.
-  std::vector<std::string> held_;
-  std::size_t held_bytes_ = 0;
-  bool holding_ = false;
-  bool held_block_ = false;            // it holds a uuencode begin line or the BinHex marker
+  HeldPart held_;
   bool part_file_started_ = false;     // a line has been written to PartFile
   // A text/plain mail whose own header names a file.
   bool in_mail_header_ = true;         // the scan has met no empty line yet

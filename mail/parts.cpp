@@ -1,7 +1,8 @@
 // The part loop of the mail conversion and the end of a run.
+#include "base/block_lines.h"
 #include "base/error.h"
+#include "base/byte_rules.h"
 #include "base/paths.h"
-#include "base/text.h"
 #include "headertext/headers.h"
 #include "headertext/japanese.h"
 #include "mail/mail_converter.h"
@@ -15,15 +16,10 @@ bool IsContinuation(const std::string& entry) {
   return !entry.empty() && IsBlank(entry[0]);
 }
 
-bool HasBinHexMarker(std::string_view line) {
-  return line.find("(This file must be converted with BinHex") != std::string::npos;
-}
-
 // A uuencode begin line as the header scan knows it, or the BinHex marker:
 // a block that the decoder can take from an unnamed part.
 bool StartsABlock(std::string_view line) {
-  return (StartsWithNoCase(line, "begin ") && line.size() >= 10 && line[9] == ' ') ||
-         StartsWithNoCase(line, "(this file must be converted with binhex");
+  return IsUuBeginLine(line) || StartsWithBinHexMarker(line);
 }
 
 }  // namespace
@@ -163,18 +159,17 @@ std::string MailConverter::PartFileName() {
 // one is held back in case it carries a uuencode or BinHex block.
 void MailConverter::PlainPartHeader() {
   rs_.OpenFolder = true;
-  extract_name_ = PartFileName();
-  if (!extract_name_.empty()) OpenExtractFile();
+  OpenExtractFile(PartFileName());
   DropHeldPart();
-  holding_ = !rs_.PartFile.IsOpen();
+  held_.holding = !rs_.PartFile.IsOpen();
 }
 
-// Opens PartFile for the plain part's file inside ExtractDir. The name comes
-// from the mail: only its last component is used, so nothing can be written
-// outside ExtractDir.
-void MailConverter::OpenExtractFile() {
+// Opens PartFile for the plain part's file `name` inside ExtractDir; an
+// empty name opens nothing. The name comes from the mail: only its last
+// component is used, so nothing can be written outside ExtractDir.
+void MailConverter::OpenExtractFile(std::string name) {
+  if (name.empty()) return;
   TextRules& rules = app_.pf.text;
-  std::string name = extract_name_;
   // A C string ends at its first NUL, and so does the name as the file
   // system would see it: cut it there before it is checked.
   if (const std::size_t nul = name.find('\0'); nul != std::string::npos) name.resize(nul);
@@ -185,7 +180,6 @@ void MailConverter::OpenExtractFile() {
   if (const std::size_t nul = name.find('\0'); nul != std::string::npos) name.resize(nul);
   name = rules.LastNameComponent(name);
   if (name.empty() || name == "." || name == "..") return;
-  extract_name_ = name;
 
   const std::string& dir = rs_.ExtractDir;
   if (dir.empty() || dir.back() != rules.Separator()) {
@@ -272,16 +266,16 @@ void MailConverter::Body(PartKind kind) {
       rs_.PartFile.WriteText(line);
       if (!whole) CopyRestOfLine(&rs_.PartFile);
       part_file_started_ = true;
-    } else if (holding_ && whole) {
+    } else if (held_.holding && whole) {
       HoldBack(line);
     } else {
       // Past the hold-back limit at once: the part is passed over.
-      if (holding_) DropHeldPart();
+      if (held_.holding) DropHeldPart();
       if (!whole) CopyRestOfLine(nullptr);
     }
   }
   CloseExtractFile(true);
-  if (holding_ && held_block_) WriteHeldPart();
+  if (held_.holding && held_.has_block) WriteHeldPart();
   DropHeldPart();
 }
 
@@ -299,7 +293,7 @@ void MailConverter::EndOfBody(Edge edge, std::size_t level, PartKind kind) {
     closing_seen_ = true;
   }
   cur_line_ = std::move(line);
-  if (holding_ && held_block_) {
+  if (held_.holding && held_.has_block) {
     WriteHeldPart();
     Write(cur_line_);
   } else if (kind == PartKind::kEncoded) {
@@ -325,30 +319,27 @@ void MailConverter::EndOfBody(Edge edge, std::size_t level, PartKind kind) {
 // An unnamed part without an encoding is kept in memory up to the
 // hold-back limit; beyond it, it is passed over as it always was.
 void MailConverter::HoldBack(std::string_view line) {
-  held_bytes_ += line.size() + 2;
-  if (held_bytes_ > kHoldBack) {
+  held_.bytes += line.size() + 2;
+  if (held_.bytes > kHoldBack) {
     DropHeldPart();
     return;
   }
-  if (StartsABlock(line)) held_block_ = true;
-  held_.emplace_back(line);
+  if (StartsABlock(line)) held_.has_block = true;
+  held_.lines.emplace_back(line);
 }
 
 // A held part with a block in it goes to the decoder as an encoded part:
 // its header lines as an encoded part's, then its body.
 void MailConverter::WriteHeldPart() {
   EncodedPartHeader();
-  for (const std::string& line : held_) {
+  for (const std::string& line : held_.lines) {
     Write(line);
     if (HasBinHexMarker(line)) mail_state_ = code::kMailBinHex;
   }
 }
 
 void MailConverter::DropHeldPart() {
-  std::vector<std::string>().swap(held_);
-  held_bytes_ = 0;
-  holding_ = false;
-  held_block_ = false;
+  held_ = HeldPart();
 }
 
 // The next part's header lines, up to the empty line that ends them.

@@ -1,6 +1,6 @@
 #include "platform/memo_lines.h"
 
-#include "base/text.h"
+#include "base/byte_rules.h"
 
 namespace parvonel {
 

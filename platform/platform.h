@@ -9,6 +9,7 @@
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "platform/system.h"
+#include "platform/text_rules.h"
 #include "platform/window.h"
 
 namespace parvonel {

@@ -24,7 +24,7 @@ ROOT = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__)
 ROW = re.compile(r"^\|\s*`([\w/]+)/`\s*\|.*\|\s*([^|]*)\|\s*$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 # The folders of the core library: the C++ standard library and nothing else.
-CORE = {"base", "platform", "headertext", "state", "mail", "analysis", "decoders", "envelope", "ui", "app"}
+CORE = {"base", "platform", "headertext", "state", "mail", "analysis", "decoders", "envelope", "handlers", "app"}
 # Folders outside the layers, and folders that hold no program sources.
 FREE = ("tests", "fuzz", "bench", "build", ".git", "samples", "data", "docs", "cmake", "scripts")
 # The headers of the C++ standard library (C++20), the C library's

@@ -24,6 +24,8 @@ windows=0
 if [ "${1:-}" = "--windows" ]; then
   windows=1
   packages+=(g++-mingw-w64-x86-64-posix wine wine64 locales)
+  # The installer (makensis) and the icon built from the PNGs (icotool).
+  packages+=(nsis icoutils)
 fi
 
 missing=()

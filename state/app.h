@@ -21,4 +21,11 @@ struct App {
   std::string HelpPath() { return pf.text.ChangeExtension(pf.system.ProgramPath(), ".txt"); }
 };
 
+// Opens TargetFile on InFile from its start, read with the system's line
+// ends: every routine that reads the input opens it this way.
+inline void OpenInput(App& app) {
+  RunState& rs = app.rs;
+  rs.InFile.Reset(app.pf.fs.OpenRead(rs.TargetFile), rs.TargetFile, app.pf.text.TextLineEnds());
+}
+
 }  // namespace parvonel

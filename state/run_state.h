@@ -36,26 +36,26 @@ inline constexpr std::int32_t kDetails = 2;  // codes, the temporary file, the c
 }  // namespace debug
 
 struct RunState {
-  std::string EditFile;      // 1: file the memo holds for editing (settings only)
-  std::string TargetFile;    // 2: file being processed
-  std::string DecodeProg;    // 3: main decoder's command
-  std::string BinHexProg;    // 4: BinHex decoder's command
-  std::string ArchiverProg;  // 5: archiver's command from its registry key
-  std::string ExtractDir;    // 6: extraction folder, ends with a separator
-  std::string AssocProg;     // 7: BinHex decoder from a file class, cut before "%1"
-  std::string ShiftProg;     // 8: the user's own decoder, from the settings
-  std::int32_t DebugMode = 0;     // 9
-  std::int32_t EncodingCode = 0;  // 10
-  bool UnixMacText = false;  // 11: bare LF or bare CR in the first 1024 bytes
-  bool IsBinary = false;     // 12: binary, or not found by the byte scan
-  bool AutoClose = false;    // 13: close the window after a dispatch
-  bool MailMode = false;     // 14: every input is a whole mail
-  bool CanLaunch = false;    // 15: the launch step may start the decoder
-  bool OpenFolder = false;   // 16: the mail conversion met a plain part
-  bool HeaderDone = false;   // 17: the rewritten mail's head is written
-  TextFile InFile;           // 18: the input, read line by line
-  TextFile TmpFile;          // 19: the temporary file for the decoder
-  TextFile PartFile;         // 20: a mail part extracted into ExtractDir
+  std::string EditFile;      // file the memo holds for editing (settings only)
+  std::string TargetFile;    // file being processed
+  std::string DecodeProg;    // main decoder's command
+  std::string BinHexProg;    // BinHex decoder's command
+  std::string ArchiverProg;  // archiver's command from its registry key
+  std::string ExtractDir;    // extraction folder, ends with a separator
+  std::string AssocProg;     // BinHex decoder from a file class, cut before "%1"
+  std::string ShiftProg;     // the user's own decoder, from the settings
+  std::int32_t DebugMode = 0;     // debug level from the settings (debug:: above)
+  std::int32_t EncodingCode = 0;  // the input's encoding code (code:: above)
+  bool UnixMacText = false;  // bare LF or bare CR in the first 1024 bytes
+  bool IsBinary = false;     // binary, or not found by the byte scan
+  bool AutoClose = false;    // close the window after a dispatch
+  bool MailMode = false;     // every input is a whole mail
+  bool CanLaunch = false;    // the launch step may start the decoder
+  bool OpenFolder = false;   // the mail conversion met a plain part
+  bool HeaderDone = false;   // the rewritten mail's head is written
+  TextFile InFile;           // the input, read line by line
+  TextFile TmpFile;          // the temporary file for the decoder
+  TextFile PartFile;         // a mail part extracted into ExtractDir
 };
 
 }  // namespace parvonel

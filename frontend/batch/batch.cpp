@@ -132,13 +132,18 @@ struct Step {
 
 }  // namespace
 
+bool IsBatchCommandLine(const std::vector<std::string>& args) {
+  if (args.empty()) return false;
+  return args[0] == "--batch" || args[0] == "--help" || args[0] == "--version";
+}
+
 int RunBatch(const std::string& program, const std::vector<std::string>& args, std::ostream& out,
              std::ostream& err) {
   bool raw = false, launch = true, shift = false;
   std::vector<Step> steps;
   std::vector<std::string> system_args{program};
 
-  std::size_t i = 0;
+  std::size_t i = !args.empty() && args[0] == "--batch" ? 1 : 0;
   for (; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--") {
@@ -191,8 +196,7 @@ int RunBatch(const std::string& program, const std::vector<std::string>& args, s
   Platform platform{window, b.fs(), b.profile(), b.registry(), launcher, b.system(), b.text()};
   App app(platform);
 
-  ShowInitialLines(app);
-  RunEvent(app, [&] { ShowUp(app); });
+  RunStartUp(app);
   for (const Step& step : steps) {
     if (window.closed()) break;
     if (step.drop) {

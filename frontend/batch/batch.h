@@ -83,8 +83,12 @@ class BatchLauncher : public Launcher {
   bool failed_ = false;
 };
 
-// The whole batch run; `args` are the program's arguments from the one
-// after "--batch" on. Returns the exit status: 0, 1 when an error box was
+// The command line asks for batch mode: `args` are the program's arguments
+// after its name, and the first is --batch, --help or --version.
+bool IsBatchCommandLine(const std::vector<std::string>& args);
+
+// The whole batch run; `args` are the program's arguments after its name,
+// a leading "--batch" passed over. Returns the exit status: 0, 1 when an error box was
 // shown or the command line was wrong, 2 when a decoder could not be
 // started.
 int RunBatch(const std::string& program, const std::vector<std::string>& args, std::ostream& out,

@@ -21,7 +21,7 @@
 
 #include <map>
 
-#include "base/text.h"
+#include "base/byte_rules.h"
 #include "app/commands.h"
 #include "app/events.h"
 #include "app/startup.h"

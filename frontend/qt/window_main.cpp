@@ -1,6 +1,6 @@
 // The window: QApplication, the Linux backends and Form1, run from the
 // program through the plugin's one exported function.
-#include "frontend/batch/window_plugin.h"
+#include "frontend/linux/window_plugin.h"
 
 #include <QApplication>
 
@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/events.h"
 #include "app/startup.h"
 #include "platform/posix/backends.h"
 #include "frontend/qt/form1.h"
@@ -37,8 +36,7 @@ extern "C" __attribute__((visibility("default"))) int parvonel_window_main(int a
   App app(platform);
   form.Attach(&app);
 
-  ShowInitialLines(app);
-  RunEvent(app, [&] { ShowUp(app); });
+  RunStartUp(app);
   if (form.closed()) return 0;
   form.show();
   return qapp.exec();

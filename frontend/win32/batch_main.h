@@ -8,11 +8,11 @@
 
 namespace parvonel::win32 {
 
-// True when the first argument is --batch, --help or --version.
-bool IsBatchCommandLine(const std::vector<std::string>& args);
-
 // Runs batch mode (frontend/batch) with `args` as SplitArguments gave
 // them; returns its exit status.
 int RunBatchOnConsole(const std::vector<std::string>& args);
+
+// Batch mode's refusal: "error: TEXT" on the console, exit status 1.
+int RefuseOnConsole(const std::wstring& text);
 
 }  // namespace parvonel::win32

@@ -8,17 +8,27 @@
 #include <vector>
 
 #include "state/app.h"
-#include "app/events.h"
 #include "app/startup.h"
 #include "platform/win32/backends.h"
+#include "frontend/batch/batch.h"
 #include "frontend/win32/batch_main.h"
 #include "frontend/win32/form1.h"
 
 using namespace parvonel;
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
-  const std::vector<std::string> args = win32::SplitArguments(GetCommandLineA());
-  if (win32::IsBatchCommandLine(args)) return win32::RunBatchOnConsole(args);
+  std::wstring unusable;
+  const std::vector<std::string> args = win32::ProgramArguments(GetCommandLineW(), &unusable);
+  const bool batch_mode = batch::IsBatchCommandLine({args.begin() + 1, args.end()});
+  // A file named in a script the code page cannot hold, with no short
+  // name: refused before anything runs, rather than processed under a name
+  // that is not its own.
+  if (!unusable.empty()) {
+    if (batch_mode) return win32::RefuseOnConsole(win32::UnusableNameText(unusable));
+    MessageBoxW(nullptr, win32::UnusableNameText(unusable).c_str(), L"Parvonel", MB_OK | MB_ICONERROR);
+    return 1;
+  }
+  if (batch_mode) return win32::RunBatchOnConsole(args);
   std::unique_ptr<win32::Backends> backends;
   std::unique_ptr<win32::Form1> form;
   try {
@@ -34,9 +44,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   App app(platform);
   form->Attach(&app);
 
-  RunEvent(app, [&] { ShowInitialLines(app); });
   form->AcceptDrops();
-  RunEvent(app, [&] { ShowUp(app); });
+  RunStartUp(app);
   if (form->closed()) return 0;
   // The loop shows the window in every case once start-up is over.
   ShowWindow(form->hwnd(), show == SW_HIDE ? SW_SHOW : show);

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "base/text.h"
+#include "base/byte_rules.h"
 
 namespace parvonel::posix {
 

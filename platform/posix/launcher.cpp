@@ -15,7 +15,7 @@
 #include <system_error>
 #include <thread>
 
-#include "base/text.h"
+#include "base/byte_rules.h"
 
 extern char** environ;
 

@@ -1,5 +1,5 @@
 // The settings file on Linux: the program's own reader and writer with
-// the profile-file rules of app/settings.h.
+// the profile-file rules of base/settings.h.
 #pragma once
 
 #include "platform/profile.h"

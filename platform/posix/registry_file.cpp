@@ -41,8 +41,8 @@ FileRegistry::FileRegistry(FileSystem& fs, std::vector<std::string> paths)
 // Every file is read and parsed before anything is applied, so a bad file
 // leaves no half-imported registry behind.
 void FileRegistry::Refresh() {
-  tree_ = regfile::Tree();
-  std::vector<std::vector<regfile::Op>> files;
+  tree_ = reg_format::Tree();
+  std::vector<std::vector<reg_format::Op>> files;
   for (const std::string& path : paths_) {
     const std::optional<std::uint64_t> size = fs_.LookUpPlainFile(path);
     if (!size) {
@@ -61,9 +61,9 @@ void FileRegistry::Refresh() {
     } catch (const PlatformError& e) {
       throw PlatformError("Cannot read the registry file " + path + ": " + e.what());
     }
-    files.push_back(regfile::Parse(bytes, path));
+    files.push_back(reg_format::Parse(bytes, path));
   }
-  regfile::Tree tree;
+  reg_format::Tree tree;
   for (const auto& ops : files) tree.Apply(ops);
   tree_ = std::move(tree);
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/regfile.h"
+#include "platform/posix/reg_format.h"
 #include "platform/filesystem.h"
 #include "platform/registry.h"
 
@@ -29,7 +29,7 @@ class FileRegistry : public Registry {
  private:
   FileSystem& fs_;
   std::vector<std::string> paths_;
-  regfile::Tree tree_;  // what the last Refresh read
+  reg_format::Tree tree_;  // what the last Refresh read
 };
 
 }  // namespace parvonel::posix

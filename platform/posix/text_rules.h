@@ -2,7 +2,7 @@
 // as the only folder separator.
 #pragma once
 
-#include "platform/system.h"
+#include "platform/text_rules.h"
 
 namespace parvonel::posix {
 

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "base/error.h"
-#include "base/text.h"
+#include "base/byte_rules.h"
 
 namespace parvonel::win32 {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/system.h"
+#include "platform/text_rules.h"
 
 namespace parvonel::win32 {
 
@@ -22,7 +22,7 @@ class Win32TextRules : public TextRules {
   // A to Z of single-byte characters become a to z; the second byte of a
   // double-byte character is left alone, so a Japanese name stays itself.
   std::string PathCase(const std::string& path) override;
-  // SjisPos (base/text.h): a search that passes over second bytes.
+  // SjisPos (base/byte_rules.h): a search that passes over second bytes.
   std::size_t FindChar(char c, const std::string& s) override;
   // After the last "\" or ":" that is a character of its own.
   std::string FileNamePart(const std::string& path) override;
@@ -41,7 +41,10 @@ class Win32TextRules : public TextRules {
 // no trail byte of a double-byte character in the ANSI code page.
 std::string AfterLastSeparator(const std::string& path, const char* separators);
 
-// `text` converted between two code pages (through UTF-16).
-std::string ConvertCodePage(const std::string& text, unsigned from, unsigned to);
+// `text` converted between two code pages (through UTF-16). A character
+// that `to` lacks becomes `missing` when given (never a best-fit
+// look-alike), else the code page's own default character.
+std::string ConvertCodePage(const std::string& text, unsigned from, unsigned to,
+                            const char* missing = nullptr);
 
 }  // namespace parvonel::win32

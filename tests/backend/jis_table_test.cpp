@@ -11,6 +11,8 @@
 namespace parvonel {
 namespace {
 
+using namespace headertext;
+
 // The Shift_JIS bytes iconv gives for the EUC-JP form of a JIS cell, or ""
 // when the tables define no character there.
 std::string IconvSjis(iconv_t cd, unsigned char a, unsigned char b) {

@@ -5,7 +5,7 @@
 
 #include "base/paths.h"
 #include "base/settings.h"
-#include "base/text.h"
+#include "base/byte_rules.h"
 #include "base/textfile.h"
 
 namespace parvonel::fake {

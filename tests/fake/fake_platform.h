@@ -112,7 +112,7 @@ class FakeWindow : public Window {
 class FakeProfile : public Profile {
  public:
   explicit FakeProfile(FakeFileSystem& fs) : fs_(fs) {}
-  // Built on the real text rules of app/settings.h over the fake files.
+  // Built on the real text rules of base/settings.h over the fake files.
   std::string ReadString(const std::string& path, const std::string& section,
                          const std::string& key, const std::string& fallback) override;
   void WriteString(const std::string& path, const std::string& section, const std::string& key,

@@ -52,13 +52,13 @@ def allow_in_row(root, folder, extra):
 
 # (name, how to plant the fault, a text the check's output must hold)
 CASES = [
-    ("Qt header in base/", lambda r: append_include(r, "base/text.h", "#include <QString>"),
-     "base/text.h"),
+    ("Qt header in base/", lambda r: append_include(r, "base/byte_rules.h", "#include <QString>"),
+     "base/byte_rules.h"),
     ("POSIX header in mail/", lambda r: append_include(r, "mail/convert.cpp", "#include <unistd.h>"),
      "<unistd.h>"),
     ("windows.h in quotes in app/", lambda r: append_include(r, "app/events.cpp", '#include "windows.h"'),
      '"windows.h"'),
-    ("wrong-way include", lambda r: append_include(r, "base/text.cpp", '#include "mail/convert.h"'),
+    ("wrong-way include", lambda r: append_include(r, "base/byte_rules.cpp", '#include "mail/convert.h"'),
      "base/ may not include mail/convert.h"),
     ("backend includes a routine", lambda r: append_include(
         r, "platform/posix/system.cpp", '#include "headertext/names.h"'),
@@ -68,7 +68,7 @@ CASES = [
     ("cycle in the table", lambda r: allow_in_row(r, "headertext", "mail"),
      "`headertext/` may include `mail`"),
     ("folder without a row", lambda r: (r / "newfolder").mkdir() or (r / "newfolder" / "x.cpp").write_text(
-        '#include "base/text.h"\n'),
+        '#include "base/byte_rules.h"\n'),
      "newfolder/x.cpp"),
 ]
 

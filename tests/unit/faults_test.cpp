@@ -12,7 +12,7 @@
 #include "app/dispatch.h"
 #include "base/settings.h"
 #include "base/textfile.h"
-#include "ui/menu.h"
+#include "handlers/menu.h"
 #include "tests/fake/fake_platform.h"
 #include "tests/unit/dispatch_support.h"
 
@@ -248,7 +248,7 @@ TEST(LongLines, TheLineReaderCutsAndPieces) {
     fake::FakeFileSystem fs;
     fs.files["f"] = content;
     TextFile in;
-    in.ResetFrom(fs.OpenRead("f"));
+    in.Reset(fs.OpenRead("f"), "f", LineEnds::kCr);
     std::vector<std::string> lines;
     std::string whole, p;
     while (!in.Eof()) {
@@ -262,7 +262,7 @@ TEST(LongLines, TheLineReaderCutsAndPieces) {
     }
     EXPECT_EQ(lines, SplitTextLines(content));
 
-    in.ResetFrom(fs.OpenRead("f"));
+    in.Reset(fs.OpenRead("f"), "f", LineEnds::kCr);
     std::vector<std::string> cut_lines;
     while (!in.Eof()) {
       in.ReadLine(p, piece);

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "app/events.h"
-#include "base/texts.h"
+#include "base/fixed_texts.h"
 #include "tests/fake/fake_platform.h"
-#include "ui/help.h"
+#include "handlers/help.h"
 
 namespace parvonel {
 namespace {

@@ -5,11 +5,13 @@
 
 #include <string>
 
-#include "base/text.h"
+#include "base/byte_rules.h"
 #include "headertext/japanese.h"
 
 namespace parvonel {
 namespace {
+
+using namespace headertext;
 
 const std::string kPrefix = "=?iso-2022-jp?b?";
 const std::string kTesutoJis = "\x1B$B%F%9%H\x1B(B";  // 1B 24 42 25 46 25 39 25 48 1B 28 42

@@ -39,11 +39,9 @@ struct Mail {
   std::string Convert(const std::string& text) {
     RunState& rs = f.app->rs;
     f.fs.files[kIn] = text;
-    rs.InFile.Reset(f.fs.OpenRead(kIn), kIn, f.text.TextLineEnds());
+    rs.TargetFile = kIn;
     rs.TmpFile.Rewrite(f.fs.Create(tmp), tmp);
-    rs.HeaderDone = false;
-    rs.CanLaunch = false;
-    rs.OpenFolder = false;
+    PrepareConversion(*f.app);
     ConvertMail(*f.app);
     rs.InFile.Close();
     rs.TmpFile.Close();

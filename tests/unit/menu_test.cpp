@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "base/texts.h"
+#include "base/fixed_texts.h"
 #include "base/version.h"
 #include "tests/fake/fake_platform.h"
 #include "tests/unit/dispatch_support.h"
-#include "ui/menu.h"
+#include "handlers/menu.h"
 
 namespace parvonel {
 namespace {

@@ -31,14 +31,15 @@ TEST(RegistryReader, FailedOpenKeepsTheCurrentKeyAndRootSwitchClosesIt) {
   store.SetString(kCR, "Software\\A", "v", "classes A");
   RegistryReader reg(store);
 
-  EXPECT_FALSE(reg.HasCurrentKey());
+  // No key is current yet: a read finds nothing.
   EXPECT_EQ(reg.ReadString("v"), "");
   EXPECT_TRUE(reg.OpenKey("\\SOFTWARE\\a"));
   EXPECT_FALSE(reg.OpenKey("\\Software\\A\\Missing"));
   EXPECT_EQ(reg.ReadString("v"), "from A");
 
+  // The switch closed the key: the same path under the new root holds a
+  // value, and the read still finds nothing.
   reg.SetRoot(kCR);
-  EXPECT_FALSE(reg.HasCurrentKey());
   EXPECT_EQ(reg.ReadString("v"), "");
   EXPECT_EQ(ErrorOf([&] { reg.ReadInteger("v"); }), "Failed to get data for 'v'");
   EXPECT_TRUE(reg.OpenKey("Software\\A"));

@@ -5,7 +5,7 @@
 
 #include "app/events.h"
 #include "app/startup.h"
-#include "base/texts.h"
+#include "base/fixed_texts.h"
 #include "tests/fake/fake_platform.h"
 
 namespace parvonel {
@@ -88,6 +88,27 @@ TEST(StartUp, MissingHelpFileKeepsTheInitialLinesAndCaption) {
   EXPECT_EQ(f.window.memo(), initial);
   EXPECT_TRUE(f.window.visible);
   EXPECT_FALSE(f.window.timer_enabled);
+}
+
+// The sequence every front end runs: the initial lines, then ShowUp, each
+// an event of its own, so an error in ShowUp is shown in the error box and
+// leaves the initial lines, and nothing escapes to the front end.
+TEST(StartUp, RunStartUpShowsTheInitialLinesThenRunsShowUpAsAnEvent) {
+  fake::FakePlatform f;
+  f.window.SetMemo({"old"});
+  ASSERT_NO_THROW(RunStartUp(*f.app));
+  ASSERT_EQ(f.window.errors.size(), 1u);
+  EXPECT_EQ(f.window.errors[0], "Cannot open file /opt/parvonel/parvonel.txt.");
+  const std::vector<std::string> initial = {"", "", "", texts::kInitialLine1, texts::kInitialLine2};
+  EXPECT_EQ(f.window.memo(), initial);
+  EXPECT_TRUE(f.window.visible);
+
+  fake::FakePlatform g;
+  g.fs.files[g.HelpPath()] = "Line one\r\n";
+  RunStartUp(*g.app);
+  EXPECT_TRUE(g.window.errors.empty());
+  EXPECT_EQ(g.window.memo(), (std::vector<std::string>{"Line one"}));
+  EXPECT_TRUE(g.window.memo_read_only);
 }
 
 TEST(StartUp, InitialLines) {

@@ -22,7 +22,7 @@
 
 #include "state/app.h"
 #include "app/startup.h"
-#include "base/texts.h"
+#include "base/fixed_texts.h"
 #include "frontend/qt/form1.h"
 #include "tests/fake/fake_platform.h"
 

@@ -5,13 +5,12 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "frontend/batch/batch.h"
-#include "frontend/batch/window_plugin.h"
+#include "frontend/linux/window_plugin.h"
 #include "platform/posix/system.h"
 
 using namespace parvonel;
@@ -19,12 +18,6 @@ using namespace parvonel;
 namespace {
 
 constexpr const char* kWindowPlugin = "parvonel-window.so";
-
-bool IsBatch(int argc, char** argv) {
-  if (argc < 2) return false;
-  return std::strcmp(argv[1], "--batch") == 0 || std::strcmp(argv[1], "--help") == 0 ||
-         std::strcmp(argv[1], "--version") == 0;
-}
 
 int CannotShowWindow(const std::string& why) {
   std::cerr << "parvonel: " << why << "\n"
@@ -62,8 +55,7 @@ int RunWindow(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!IsBatch(argc, argv)) return RunWindow(argc, argv);
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.front() == "--batch") args.erase(args.begin());
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (!batch::IsBatchCommandLine(args)) return RunWindow(argc, argv);
   return batch::RunBatch(argv[0], args, std::cout, std::cerr);
 }

@@ -1,13 +1,13 @@
-#include "ui/menu.h"
+#include "handlers/menu.h"
 
 #include <string>
 
-#include "base/text.h"
-#include "base/texts.h"
+#include "base/byte_rules.h"
+#include "base/fixed_texts.h"
 #include "base/version.h"
 #include "decoders/choice.h"
 #include "envelope/decode_as.h"
-#include "ui/help.h"
+#include "handlers/help.h"
 
 namespace parvonel {
 

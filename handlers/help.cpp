@@ -1,7 +1,7 @@
-#include "ui/help.h"
+#include "handlers/help.h"
 
 #include "base/settings.h"
-#include "base/texts.h"
+#include "base/fixed_texts.h"
 
 namespace parvonel {
 

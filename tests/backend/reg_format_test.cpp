@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/regfile.h"
+#include "platform/posix/reg_format.h"
 #include "base/error.h"
 
 namespace parvonel {
 namespace {
 
-using regfile::Parse;
-using regfile::Tree;
+using reg_format::Parse;
+using reg_format::Tree;
 
 constexpr const char* kV5 = "Windows Registry Editor Version 5.00\r\n\r\n";
 constexpr const char* kV4 = "REGEDIT4\r\n\r\n";

@@ -28,7 +28,7 @@
 
 #include "platform/registry.h"
 
-namespace parvonel::regfile {
+namespace parvonel::reg_format {
 
 // One statement of a registry file, in file order. Statements under the
 // roots that the program never reads are not listed.
@@ -74,4 +74,4 @@ class Tree {
 // "\software\a" both give "software\a".
 std::string NormaliseKey(std::string_view key);
 
-}  // namespace parvonel::regfile
+}  // namespace parvonel::reg_format

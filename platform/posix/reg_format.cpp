@@ -1,11 +1,11 @@
-#include "platform/posix/regfile.h"
+#include "platform/posix/reg_format.h"
 
 #include <cstdint>
 
-#include "base/text.h"
+#include "base/byte_rules.h"
 #include "base/error.h"
 
-namespace parvonel::regfile {
+namespace parvonel::reg_format {
 
 namespace {
 
@@ -389,4 +389,4 @@ std::optional<RegistryValue> Tree::Value(RegistryRoot root, const std::string& k
   return v->second;
 }
 
-}  // namespace parvonel::regfile
+}  // namespace parvonel::reg_format

@@ -1,4 +1,4 @@
-#include "base/text.h"
+#include "base/byte_rules.h"
 
 namespace parvonel {
 
