@@ -214,8 +214,8 @@ void DecodeAs(App& app, std::int32_t code) {
     // Whether the decoder started is not reported in the window; the batch
     // front end's launcher reports it.
     std::string reason;
-    const bool started =
-        app.pf.launcher.StartDecoder(LaunchRequest{command, decoder, file, rs.ExtractDir}, &reason);
+    const bool started = app.pf.launcher.StartDecoder(
+        LaunchRequest{command, decoder, file, rs.ExtractDir, pass_input ? std::string() : file}, &reason);
     if (started && tmp_file && !pass_input) tmp_file->Handed();
   }
 }

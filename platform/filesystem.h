@@ -12,6 +12,13 @@
 
 namespace parvonel {
 
+// A file made by FileSystem::CreateNew. Its name is settled by Close().
+class NewFile : public OutputStream {
+ public:
+  // The path the file took when Close() put it in place; empty before.
+  virtual const std::string& PathTaken() const = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -29,7 +36,18 @@ class FileSystem {
   // refused with a clear error, as are a folder, a device and a pipe.
   // Throws PlatformError.
   virtual std::unique_ptr<OutputStream> Create(const std::string& path) = 0;
-  // True when something, file or folder, exists at `path`.
+  // Creates a file that replaces nothing: it takes `path` when nothing,
+  // file, folder or link, stands there at Close(), else the first free
+  // NumberedName (base/paths.h) of it: "name (1).ext", "name (2).ext", ...
+  // Written under a temporary name beside it, with the rules of Create();
+  // the file appears only when complete, and a failure at any point (also
+  // a folder or link put at the name meanwhile) leaves no temporary file.
+  // Temporary files of an earlier run that was killed are removed from the
+  // folder the first time this run creates a file there. Throws
+  // PlatformError.
+  virtual std::unique_ptr<NewFile> CreateNew(const std::string& path) = 0;
+  // True when something, file, folder or link (also one that leads
+  // nowhere), exists at `path`.
   virtual bool Exists(const std::string& path) = 0;
   // True when `path` is an existing folder.
   virtual bool FolderExists(const std::string& path) = 0;

@@ -30,6 +30,10 @@ class System {
     (void)kind;
     return ProgramPath();
   }
+  // The file name of the decoder shipped beside the program that is
+  // chosen when no decoder is found anywhere else, or "" where there is
+  // none such (Linux: the registry defaults already name the shipped one).
+  virtual std::string LastResortDecoder() = 0;
 };
 
 }  // namespace parvonel

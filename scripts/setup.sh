@@ -18,6 +18,7 @@ packages=(
   python3 zip man-db
   clang libclang-rt-14-dev util-linux
   libbenchmark-dev time gnuplot-nox
+  mpack ripmime libnotify-bin
 )
 # With --minimal, only what building and running the program needs
 # (scripts/install.sh): no tools of the tests, benchmarks, fuzzers or the

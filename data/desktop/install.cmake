@@ -53,7 +53,7 @@ if(_program_targets)
     LIBRARY DESTINATION ${PARVONEL_PROGRAM_DIR})
 endif()
 
-install(PROGRAMS ${CMAKE_SOURCE_DIR}/data/parvonel-extract ${CMAKE_SOURCE_DIR}/data/parvonel-uninstall
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/data/parvonel-uninstall
   DESTINATION ${PARVONEL_PROGRAM_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/data/parvonel.txt ${CMAKE_SOURCE_DIR}/data/parvonel.reg
   DESTINATION ${PARVONEL_PROGRAM_DIR})

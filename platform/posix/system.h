@@ -24,6 +24,7 @@ class PosixSystem : public System {
   // $XDG_CACHE_HOME/parvonel/parvonel (temporary files), the folder made
   // when it is missing.
   std::string WrittenCompanionBase(Written kind) override;
+  std::string LastResortDecoder() override { return std::string(); }
 
  private:
   std::vector<std::string> args_;

@@ -13,6 +13,7 @@ class Win32FileSystem : public FileSystem {
   std::optional<std::uint64_t> LookUpPlainFile(const std::string& path) override;
   std::unique_ptr<InputStream> OpenRead(const std::string& path) override;
   std::unique_ptr<OutputStream> Create(const std::string& path) override;
+  std::unique_ptr<NewFile> CreateNew(const std::string& path) override;
   bool Exists(const std::string& path) override;
   bool FolderExists(const std::string& path) override;
   void CreateFolder(const std::string& path) override;

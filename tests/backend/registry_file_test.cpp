@@ -44,6 +44,7 @@ class DiskFiles : public FileSystem {
     return in;
   }
   std::unique_ptr<OutputStream> Create(const std::string&) override { throw PlatformError("not used"); }
+  std::unique_ptr<NewFile> CreateNew(const std::string&) override { throw PlatformError("not used"); }
   bool Exists(const std::string& path) override { return access(path.c_str(), F_OK) == 0; }
   bool FolderExists(const std::string& path) override { return fs::is_directory(path); }
   void CreateFolder(const std::string&) override { throw PlatformError("not used"); }

@@ -88,7 +88,7 @@ cp "$src/samples/hello.txt" "$work/hello.b64"
   fail ".b64 files are not recognised as text/x-base64"
 
 # Opening through the desktop: the program is started from the entry, the
-# decoder (uudeview behind parvonel-extract) writes into ~/parvonel/, as
+# shipped decoder parvonel-extract writes into ~/parvonel/, as
 # there is no Desktop folder.
 wait_for() {  # FILE EXPECTED
   for _ in $(seq 1 100); do

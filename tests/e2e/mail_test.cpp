@@ -304,13 +304,17 @@ TEST_F(MailProgram, BlocksAndPathNamesReachTheDecoder) {
     // decoder still needs: the claim the last case's run left is ended.
     fs::remove(tmp_ + ".inuse");
     const std::string input = Input("mail.eml", c.mail);
+    if (!c.rewritten.empty()) {
+      // Looked at without a decoder, which removes the file once it has
+      // decoded everything.
+      ASSERT_EQ(Run({"--no-launch", "/m", input}).status, 0);
+      EXPECT_TRUE(ReadAll(tmp_) == c.rewritten) << ReadAll(tmp_);
+      fs::remove_all(extract_);
+    }
     const std::set<std::string> before = Tree();
     const Outcome run = Run({"/m", input});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.err.find("\nlaunch: parvonel-extract " + tmp_ + "\n"), std::string::npos) << run.err;
-    if (!c.rewritten.empty()) {
-      EXPECT_TRUE(ReadAll(tmp_) == c.rewritten) << ReadAll(tmp_);
-    }
     ExpectExtracted(c.files, run.output);
     // Nothing landed anywhere else in the test's folder.
     std::set<std::string> added;

@@ -56,6 +56,9 @@ class FakeFileSystem : public FileSystem {
   std::optional<std::uint64_t> LookUpPlainFile(const std::string& path) override;
   std::unique_ptr<InputStream> OpenRead(const std::string& path) override;
   std::unique_ptr<OutputStream> Create(const std::string& path) override;
+  // Takes the first free numbered name at Close(); the faults above apply
+  // by the path asked for.
+  std::unique_ptr<NewFile> CreateNew(const std::string& path) override;
   bool Exists(const std::string& path) override;
   bool FolderExists(const std::string& path) override;
   void CreateFolder(const std::string& path) override;
@@ -175,6 +178,8 @@ class FakeSystem : public System {
   std::string ProgramPath() override { return program_path; }
   std::string Argument(int n) override;
   std::string DesktopDir() override;
+  std::string last_resort;  // none unless a test sets it
+  std::string LastResortDecoder() override { return last_resort; }
 };
 
 // Linux rules: UTF-8, "/" as the separator. `sjis_to_system` turns

@@ -147,6 +147,8 @@ TEST(DecodeAs, EnvelopeFinalCodeDecoderAndFileByCode) {
       EXPECT_EQ(r.decoder_command, c.decoder);
       EXPECT_EQ(r.file, c.file);
       EXPECT_EQ(r.extract_dir, kExtractDir);
+      // The decoder learns which file is the program's to remove.
+      EXPECT_EQ(r.temp_file, c.file == kTemp ? kTemp : "");
     }
     // Nothing but the temporary file is ever written.
     for (const std::string& written : f.fs.written_files) EXPECT_EQ(written, kTemp);

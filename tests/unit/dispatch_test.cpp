@@ -234,6 +234,7 @@ class VanishingFileSystem : public FileSystem {
     return in;
   }
   std::unique_ptr<OutputStream> Create(const std::string& p) override { return fs_.Create(p); }
+  std::unique_ptr<NewFile> CreateNew(const std::string& p) override { return fs_.CreateNew(p); }
   bool Exists(const std::string& p) override { return fs_.Exists(p); }
   bool FolderExists(const std::string& p) override { return fs_.FolderExists(p); }
   void CreateFolder(const std::string& p) override { fs_.CreateFolder(p); }
