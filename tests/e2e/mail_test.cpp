@@ -141,6 +141,27 @@ class MailProgram : public ::testing::Test {
       for (const auto& e : fs::directory_iterator(extract_)) found.insert(e.path().filename().string());
     }
     EXPECT_EQ(found, names) << log;
+    AwaitInputRemoved();
+  }
+
+  // The shipped decoder takes the temporary file aside as it starts and
+  // removes it only after its last file is in place: a check of the
+  // program's folder waits for that, or it races the decoder's last step.
+  // A file that stays is still there after the wait, for the check to see.
+  void AwaitInputRemoved() const {
+    const fs::path folder = fs::path(tmp_).parent_path();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until) {
+      bool aside = false;
+      for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(".parvonel-", 0) == 0 && name.size() > 5 && name.substr(name.size() - 5) == ".part") {
+          aside = true;
+        }
+      }
+      if (!aside) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
   }
 
   std::string dir_, extract_, tmp_;
