@@ -2,6 +2,7 @@
 #include "base/block_lines.h"
 #include "base/error.h"
 #include "base/byte_rules.h"
+#include "base/paths.h"
 #include "headertext/headers.h"
 #include "headertext/japanese.h"
 #include "mail/mail_converter.h"
@@ -219,10 +220,14 @@ void MailConverter::OpenExtractFile(std::string name) {
   if (dir.empty() || dir.back() != rules.Separator()) {
     throw PlatformError("No extraction folder for " + name);
   }
-  const std::string path = dir + name;
   if (!app_.pf.fs.FolderExists(dir)) app_.pf.fs.CreateFolder(dir);
+  // A file of the same name is never replaced: the part takes the first
+  // free "name (n).ext", which the message names. Should another file take
+  // that name meanwhile, the file system picks the next one.
+  std::string path = dir + name;
+  for (unsigned n = 1; app_.pf.fs.Exists(path); ++n) path = dir + NumberedName(name, n);
   app_.pf.window.ShowMessage("A file will be extracted to:\n\r" + path);
-  rs_.PartFile.Rewrite(app_.pf.fs.Create(path), path);
+  rs_.PartFile.Rewrite(app_.pf.fs.CreateNew(path), path);
   part_file_started_ = false;
 }
 

@@ -29,6 +29,19 @@ void UseParentConsole() {
 
 }  // namespace
 
+int RefuseOnConsole(const std::wstring& text) {
+  UseParentConsole();
+  // The transcript is in the system's code page; the characters it lacks
+  // show as "?".
+  const int n = static_cast<int>(text.size());
+  const int len = WideCharToMultiByte(CP_ACP, 0, text.data(), n, nullptr, 0, nullptr, nullptr);
+  std::string ansi(static_cast<std::size_t>(len), '\0');
+  WideCharToMultiByte(CP_ACP, 0, text.data(), n, ansi.data(), len, nullptr, nullptr);
+  std::cerr << "error: " << ansi << '\n';
+  std::cerr.flush();
+  return 1;
+}
+
 int RunBatchOnConsole(const std::vector<std::string>& args) {
   UseParentConsole();
   const std::vector<std::string> rest(args.begin() + 1, args.end());

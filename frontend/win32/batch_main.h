@@ -12,4 +12,7 @@ namespace parvonel::win32 {
 // them; returns its exit status.
 int RunBatchOnConsole(const std::vector<std::string>& args);
 
+// Batch mode's refusal: "error: TEXT" on the console, exit status 1.
+int RefuseOnConsole(const std::wstring& text);
+
 }  // namespace parvonel::win32

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "app/commands.h"
@@ -10,6 +11,7 @@
 #include "app/startup.h"
 #include "base/error.h"
 #include "base/byte_rules.h"
+#include "platform/win32/system.h"
 #include "platform/win32/text_rules.h"
 
 namespace parvonel::win32 {
@@ -27,9 +29,38 @@ constexpr UINT kDropBuffer = 255;
 constexpr const char* kBoxTitle = "Parvonel";
 
 // The window font: a proportional Japanese font, 12 pixels; the memo's: a
-// fixed-width one, 19 pixels; both with the Shift_JIS character set.
+// fixed-width one, 19 pixels; both with the Shift_JIS character set. These
+// and the window's place and size are for 96 DPI (100%) and scaled for the
+// DPI of the monitor the window is on.
 constexpr const char* kFormFontUtf8 = "ＭＳ Ｐゴシック";
 constexpr const char* kMemoFont = "FixedSys";
+constexpr int kFormFontHeight = 12;
+constexpr int kMemoFontHeight = 19;
+constexpr int kLeft = 82;
+constexpr int kTop = 108;
+constexpr int kWidth = 636;
+constexpr int kHeight = 388;
+constexpr UINT kBaseDpi = 96;
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
+int Scaled(int value, UINT dpi) { return MulDiv(value, static_cast<int>(dpi), kBaseDpi); }
+
+// GetDpiForWindow exists from Windows 10 1607 on; before it, and in a
+// program without a DPI-aware manifest, the screen's DPI is the window's.
+UINT DpiOf(HWND hwnd) {
+  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+  static const auto get_dpi = reinterpret_cast<GetDpiForWindowFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+  if (get_dpi) {
+    if (const UINT dpi = get_dpi(hwnd)) return dpi;
+  }
+  const HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi > 0 ? static_cast<UINT>(dpi) : kBaseDpi;
+}
 
 HFONT MakeFont(const std::string& face, int height, BYTE pitch) {
   LOGFONTA lf = {};
@@ -48,7 +79,9 @@ void RegisterClassOnce(HINSTANCE instance, WNDPROC procedure) {
   wc.lpfnWndProc = procedure;
   wc.hInstance = instance;
   wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
+  // The program's own icon (its resource 1); a test program has none.
+  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
+  if (!wc.hIcon) wc.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszClassName = kClassName;
   if (!RegisterClassExA(&wc)) throw PlatformError("Cannot register the window class");
@@ -58,16 +91,12 @@ void RegisterClassOnce(HINSTANCE instance, WNDPROC procedure) {
 
 Form1::Form1(HINSTANCE instance) {
   RegisterClassOnce(instance, &Form1::Procedure);
-  // Left 82, top 108, outer size 636 x 388.
-  hwnd_ = CreateWindowExA(0, kClassName, "Form1", WS_OVERLAPPEDWINDOW, 82, 108, 636, 388, nullptr,
-                          nullptr, instance, this);
+  // Left 82, top 108, outer size 636 x 388 at 96 DPI; ApplyDpi below
+  // scales them once the window knows its monitor.
+  hwnd_ = CreateWindowExA(0, kClassName, "Form1", WS_OVERLAPPEDWINDOW, kLeft, kTop, kWidth,
+                          kHeight, nullptr, nullptr, instance, this);
   if (!hwnd_) throw PlatformError("Cannot create the main window");
   BuildMenu();
-
-  Win32TextRules text;
-  const HFONT form_font = MakeFont(text.FromUtf8(kFormFontUtf8), 12, VARIABLE_PITCH | FF_SWISS);
-  SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(form_font), FALSE);
-  memo_font_ = MakeFont(kMemoFont, 19, FIXED_PITCH | FF_MODERN);
 
   // Both scroll bars and no wrapping: a memo line is always a text line.
   memo_ = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "",
@@ -75,11 +104,30 @@ Form1::Form1(HINSTANCE instance) {
                               ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL | ES_WANTRETURN,
                           0, 0, 0, 0, hwnd_, reinterpret_cast<HMENU>(kMemoId), instance, nullptr);
   if (!memo_) throw PlatformError("Cannot create the memo");
-  SendMessageA(memo_, WM_SETFONT, reinterpret_cast<WPARAM>(memo_font_), FALSE);
   SetMemoLimit(0);
+  const UINT dpi = DpiOf(hwnd_);
+  const RECT place = {Scaled(kLeft, dpi), Scaled(kTop, dpi), Scaled(kLeft + kWidth, dpi),
+                      Scaled(kTop + kHeight, dpi)};
+  ApplyDpi(dpi, place);
+}
+
+void Form1::ApplyDpi(UINT dpi, const RECT& place) {
+  Win32TextRules text;
+  const HFONT old_form = form_font_;
+  const HFONT old_memo = memo_font_;
+  const HFONT form_font = MakeFont(text.FromUtf8(kFormFontUtf8), Scaled(kFormFontHeight, dpi),
+                                   VARIABLE_PITCH | FF_SWISS);
+  SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(form_font), FALSE);
+  memo_font_ = MakeFont(kMemoFont, Scaled(kMemoFontHeight, dpi), FIXED_PITCH | FF_MODERN);
+  SendMessageA(memo_, WM_SETFONT, reinterpret_cast<WPARAM>(memo_font_), TRUE);
+  if (old_form) DeleteObject(old_form);
+  if (old_memo) DeleteObject(old_memo);
+  // WM_SIZE then fits the memo to the new client area.
+  SetWindowPos(hwnd_, nullptr, place.left, place.top, place.right - place.left,
+               place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
   RECT client;
   GetClientRect(hwnd_, &client);
-  MoveWindow(memo_, 0, 0, client.right, client.bottom, FALSE);
+  MoveWindow(memo_, 0, 0, client.right, client.bottom, TRUE);
 }
 
 Form1::~Form1() {
@@ -134,6 +182,11 @@ LRESULT Form1::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SIZE:
       if (memo_) MoveWindow(memo_, 0, 0, LOWORD(lp), HIWORD(lp), TRUE);
       return 0;
+    // Moved to a monitor of another DPI, or the user changed the scale:
+    // the system suggests the place and size; the fonts follow.
+    case WM_DPICHANGED:
+      if (memo_) ApplyDpi(HIWORD(wp), *reinterpret_cast<const RECT*>(lp));
+      return 0;
     // A top-level window keeps no font of its own; the form does.
     case WM_SETFONT:
       form_font_ = reinterpret_cast<HFONT>(wp);
@@ -175,12 +228,22 @@ void Form1::Run(const std::function<void(App&)>& handler) {
 }
 
 void Form1::OnDrop(HDROP drop) {
-  // Only the first file of a drop; the system's buffer cuts a longer path.
-  char path[kDropBuffer] = {};
-  const UINT got = DragQueryFileA(drop, 0, path, kDropBuffer);
+  // Only the first file of a drop. Its path is asked for whole, in UTF-16,
+  // and given to the program in the code page (through its short name when
+  // the code page cannot hold it), then cut as the ANSI buffer of 255
+  // characters cuts it.
+  const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+  std::wstring wide(length + 1, L'\0');
+  const UINT got = length ? DragQueryFileW(drop, 0, wide.data(), length + 1) : 0;
   DragFinish(drop);
   if (got == 0) return;
-  const std::string dropped(path);
+  wide.resize(got);
+  const std::optional<std::string> path = AnsiPathOf(wide);
+  if (!path) {
+    MessageBoxW(hwnd_, UnusableNameText(wide).c_str(), L"Parvonel", MB_OK | MB_ICONERROR);
+    return;
+  }
+  const std::string dropped = path->substr(0, kDropBuffer - 1);
   Run([&](App& app) { FormDropFile(app, dropped); });
 }
 

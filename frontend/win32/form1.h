@@ -69,6 +69,9 @@ class Form1 : public Window {
   void Run(const std::function<void(App&)>& handler);
   void OnDrop(HDROP drop);
   void BuildMenu();
+  // Sizes the fonts for `dpi` and puts the window at `place` (screen
+  // coordinates, outer edges).
+  void ApplyDpi(UINT dpi, const RECT& place);
   // Puts `text` into the memo as the program, not the user: the modified
   // mark keeps its state.
   void ProgramReplace(const std::string& text, bool whole);

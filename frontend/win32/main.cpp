@@ -17,8 +17,18 @@
 using namespace parvonel;
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
-  const std::vector<std::string> args = win32::SplitArguments(GetCommandLineA());
-  if (batch::IsBatchCommandLine({args.begin() + 1, args.end()})) return win32::RunBatchOnConsole(args);
+  std::wstring unusable;
+  const std::vector<std::string> args = win32::ProgramArguments(GetCommandLineW(), &unusable);
+  const bool batch_mode = batch::IsBatchCommandLine({args.begin() + 1, args.end()});
+  // A file named in a script the code page cannot hold, with no short
+  // name: refused before anything runs, rather than processed under a name
+  // that is not its own.
+  if (!unusable.empty()) {
+    if (batch_mode) return win32::RefuseOnConsole(win32::UnusableNameText(unusable));
+    MessageBoxW(nullptr, win32::UnusableNameText(unusable).c_str(), L"Parvonel", MB_OK | MB_ICONERROR);
+    return 1;
+  }
+  if (batch_mode) return win32::RunBatchOnConsole(args);
   std::unique_ptr<win32::Backends> backends;
   std::unique_ptr<win32::Form1> form;
   try {

@@ -13,12 +13,16 @@ class Win32FileSystem : public FileSystem {
   std::optional<std::uint64_t> LookUpPlainFile(const std::string& path) override;
   std::unique_ptr<InputStream> OpenRead(const std::string& path) override;
   std::unique_ptr<OutputStream> Create(const std::string& path) override;
+  std::unique_ptr<NewFile> CreateNew(const std::string& path) override;
   bool Exists(const std::string& path) override;
   bool FolderExists(const std::string& path) override;
   void CreateFolder(const std::string& path) override;
   // Programs are registered by ".exe" in their path only (the dispatch's
   // own test): no file is a program by its content here.
   bool IsProgramFile(const std::string& path) override;
+  bool CreateExclusive(const std::string& path, const std::string& content) override;
+  void Remove(const std::string& path) override;
+  std::optional<std::int64_t> SecondsSinceWritten(const std::string& path) override;
 };
 
 }  // namespace parvonel::win32

@@ -1,9 +1,11 @@
-// Starting decoders and opening folders on Windows: CreateProcessA with
-// the command line as the program formed it, ShellExecuteA "open" on a
-// folder. Neither is waited for.
+// Starting decoders and opening folders on Windows: CreateProcessW with
+// the command line as the program formed it, ShellExecuteW "open" on a
+// folder. Neither is waited for; neither text is ever cut.
 #pragma once
 
 #include <windows.h>
+
+#include <string>
 
 #include "platform/launcher.h"
 
@@ -11,13 +13,14 @@ namespace parvonel::win32 {
 
 class Win32Launcher : public Launcher {
  public:
-  // The command line goes to CreateProcessA through a 256-byte buffer: at
-  // most 255 bytes of it are used. No program name, handles not inherited,
-  // no creation flags, this program's environment, current folder and
-  // startup information (GetStartupInfoA).
+  // The whole command line (system code page) goes to CreateProcessW: no
+  // program name, handles not inherited, no creation flags, this program's
+  // environment, current folder and startup information. A command line
+  // longer than the system takes (32766 characters) is refused, with the
+  // reason, and nothing is started.
   bool StartDecoder(const LaunchRequest& request, std::string* reason) override;
-  // ShellExecuteA with the owner window, "open", the folder (at most 255
-  // bytes) as file and working folder, no parameters, SW_SHOW.
+  // ShellExecuteW with the owner window, "open", the whole folder path as
+  // file and working folder, no parameters, SW_SHOW.
   void OpenFolder(const std::string& path) override;
 
   // The window that owns what OpenFolder shows (the main window).
@@ -27,8 +30,7 @@ class Win32Launcher : public Launcher {
   HWND owner_ = nullptr;
 };
 
-// `text` in a buffer of 256 bytes, as the launch hands it on: its first
-// 255 bytes, up to a NUL byte.
-std::string InLaunchBuffer(const std::string& text);
+// `text`, in the system's code page, as UTF-16.
+std::wstring WideFromAnsi(const std::string& text);
 
 }  // namespace parvonel::win32

@@ -29,17 +29,22 @@ std::size_t NameStart(const std::string& path, const char* separators) {
 
 }  // namespace
 
-std::string ConvertCodePage(const std::string& text, unsigned from, unsigned to) {
+std::string ConvertCodePage(const std::string& text, unsigned from, unsigned to,
+                            const char* missing) {
   if (text.empty()) return text;
+  // With a stand-in of our own, no best-fit look-alikes either: "é" stays
+  // no "e" and a name never gets a "?" that no file name may hold.
+  const DWORD flags = missing ? WC_NO_BEST_FIT_CHARS : 0;
   const int n = static_cast<int>(text.size());
   const int wide_len = MultiByteToWideChar(from, 0, text.data(), n, nullptr, 0);
   if (wide_len <= 0) return text;
   std::wstring wide(static_cast<std::size_t>(wide_len), L'\0');
   MultiByteToWideChar(from, 0, text.data(), n, wide.data(), wide_len);
-  const int out_len = WideCharToMultiByte(to, 0, wide.data(), wide_len, nullptr, 0, nullptr, nullptr);
+  const int out_len =
+      WideCharToMultiByte(to, flags, wide.data(), wide_len, nullptr, 0, missing, nullptr);
   if (out_len <= 0) return text;
   std::string out(static_cast<std::size_t>(out_len), '\0');
-  WideCharToMultiByte(to, 0, wide.data(), wide_len, out.data(), out_len, nullptr, nullptr);
+  WideCharToMultiByte(to, flags, wide.data(), wide_len, out.data(), out_len, missing, nullptr);
   return out;
 }
 
@@ -53,7 +58,9 @@ std::string Win32TextRules::FromUtf8(const std::string& utf8) {
 
 std::string Win32TextRules::FromShiftJis(const std::string& sjis) {
   if (GetACP() == kShiftJis) return sjis;
-  return ConvertCodePage(sjis, kShiftJis, CP_ACP);
+  // Mostly file names: a character the code page lacks becomes "_", as in
+  // names of other charsets.
+  return ConvertCodePage(sjis, kShiftJis, CP_ACP, "_");
 }
 
 std::string Win32TextRules::FileNameToSystem(const std::string& name) { return name; }

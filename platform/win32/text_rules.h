@@ -41,7 +41,10 @@ class Win32TextRules : public TextRules {
 // no trail byte of a double-byte character in the ANSI code page.
 std::string AfterLastSeparator(const std::string& path, const char* separators);
 
-// `text` converted between two code pages (through UTF-16).
-std::string ConvertCodePage(const std::string& text, unsigned from, unsigned to);
+// `text` converted between two code pages (through UTF-16). A character
+// that `to` lacks becomes `missing` when given (never a best-fit
+// look-alike), else the code page's own default character.
+std::string ConvertCodePage(const std::string& text, unsigned from, unsigned to,
+                            const char* missing = nullptr);
 
 }  // namespace parvonel::win32

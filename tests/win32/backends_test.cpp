@@ -105,6 +105,43 @@ TEST(Win32System, ArgumentsSplitAtBlanksAndLoseTheirQuotes) {
   EXPECT_EQ(FolderOf("C:\\a\\b.exe"), "C:\\a");
 }
 
+// The wide command line as the program reads it (the test prefix runs in
+// code page 932): what the code page holds comes through as it is, a
+// Korean name through the short name of the file it names, and one that
+// names no file is reported.
+TEST(Win32System, ArgumentsOutsideTheCodePage) {
+  TempDir dir;
+  const std::wstring folder(dir.path().begin(), dir.path().end());
+  const std::wstring korean = folder + L"\\\uD55C\uAD6D\uC5B4.txt";  // 한국어.txt
+  const HANDLE h = CreateFileW(korean.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+
+  std::wstring unusable;
+  std::vector<std::string> args =
+      ProgramArguments(L"p.exe /m \"\u30C6\u30B9\u30C8.eml\" \"" + korean + L"\"", &unusable);
+  ASSERT_EQ(args.size(), 4u);
+  EXPECT_EQ(args[2], "\x83\x65\x83\x58\x83\x67.eml");  // テスト.eml in Shift_JIS
+  EXPECT_TRUE(unusable.empty());
+  // The short name opens the same file.
+  EXPECT_EQ(args[3].find('?'), std::string::npos) << args[3];
+  const HANDLE same = CreateFileA(args[3].c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(same, INVALID_HANDLE_VALUE) << args[3];
+  if (same != INVALID_HANDLE_VALUE) CloseHandle(same);
+
+  // No such file, so no short name: reported, never passed on as a name.
+  args = ProgramArguments(L"p.exe \"" + folder + L"\\\uC911\uAD6D\uC5B4.txt\" next", &unusable);
+  EXPECT_EQ(unusable, folder + L"\\\uC911\uAD6D\uC5B4.txt");
+  EXPECT_EQ(args[2], "next");
+  // Only the first and never the program's own: an unusable argument 0
+  // (the program in a folder of another script) is of no concern.
+  unusable.clear();
+  ProgramArguments(L"\\\uC911\\p.exe a", &unusable);
+  EXPECT_TRUE(unusable.empty());
+  // Accents the code page lacks are not replaced by look-alikes.
+  EXPECT_EQ(AnsiPathOf(L"caf\u00E9-no-such-file.txt"), std::nullopt);
+}
+
 TEST(Win32FileSystem, PlainFilesFoldersAndFailures) {
   TempDir dir;
   Win32FileSystem fs;

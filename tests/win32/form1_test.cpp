@@ -144,6 +144,45 @@ TEST(Form1, PlaceSizeFontsAndMemoStyle) {
   EXPECT_EQ(form_font.lfCharSet, SHIFTJIS_CHARSET);
 }
 
+// Moved to a monitor of another scale (Wine never sends this itself): the
+// window takes the place the system suggests, the fonts follow the DPI and
+// the memo still fills the client area.
+TEST(Form1, FollowsTheDpiOfItsMonitor) {
+  Rig r;
+  struct Case {
+    UINT dpi;
+    RECT place;
+    LONG form_height;
+    LONG memo_height;
+  };
+  const Case cases[] = {
+      // Wine's screen without a display is too small for 200%.
+      {120, {103, 135, 103 + 795, 135 + 485}, -15, -24},  // 125%: 23.75 rounds up
+      {144, {123, 162, 123 + 954, 162 + 582}, -18, -29},  // 150%: 28.5 rounds up
+      {96, {82, 108, 82 + 636, 108 + 388}, -12, -19},     // and back
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dpi);
+    SendMessageA(r.form.hwnd(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(c.dpi, c.dpi),
+                 reinterpret_cast<LPARAM>(&c.place));
+    RECT rect;
+    GetWindowRect(r.form.hwnd(), &rect);
+    EXPECT_EQ(rect.left, c.place.left);
+    EXPECT_EQ(rect.top, c.place.top);
+    EXPECT_EQ(rect.right, c.place.right);
+    EXPECT_EQ(rect.bottom, c.place.bottom);
+    EXPECT_EQ(FontOf(r.form.hwnd()).lfHeight, c.form_height);
+    const LOGFONTA memo_font = FontOf(r.form.memo());
+    EXPECT_EQ(memo_font.lfHeight, c.memo_height);
+    EXPECT_STREQ(memo_font.lfFaceName, "FixedSys");
+    RECT client, memo;
+    GetClientRect(r.form.hwnd(), &client);
+    GetWindowRect(r.form.memo(), &memo);
+    EXPECT_EQ(memo.right - memo.left, client.right);
+    EXPECT_EQ(memo.bottom - memo.top, client.bottom);
+  }
+}
+
 TEST(Form1, MenuBarWithItsCaptionsAndAccessKeys) {
   Rig r;
   const HMENU bar = GetMenu(r.form.hwnd());

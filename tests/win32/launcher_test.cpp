@@ -1,4 +1,4 @@
-// Starting a decoder through CreateProcessA: a recorder program of this
+// Starting a decoder through CreateProcessW: a recorder program of this
 // build receives the command line as the program formed it.
 #include <gtest/gtest.h>
 
@@ -47,17 +47,56 @@ TEST(Win32Launcher, StartsTheDecoderWithTheCommandLineAsFormed) {
   EXPECT_EQ(WaitForRecord(record), request.command_line);
 }
 
-TEST(Win32Launcher, CommandLineGoesThroughA256ByteBuffer) {
+// Lines past the 255 bytes that older launches cut at, up to the system's
+// own limit, reach the decoder whole; among them a decoder eleven folders
+// deep with a file beside it.
+TEST(Win32Launcher, LongCommandLinesReachTheDecoderWhole) {
+  TempDir dir;
+  std::string deep = dir.path();
+  for (int i = 1; i <= 11; ++i) {
+    deep += "\\folder-" + std::to_string(i);
+    ASSERT_TRUE(CreateDirectoryA(deep.c_str(), nullptr)) << deep;
+  }
+  const std::string deep_recorder = deep + "\\parvonel_recorder.exe";
+  ASSERT_TRUE(CopyFileA(RecorderPath().c_str(), deep_recorder.c_str(), FALSE));
+
+  const std::string record = dir / "r";
+  const std::string in_deep = "\"" + deep_recorder + "\" " + record + " \"" + deep + "\\parvonel.tmp\"";
+  const std::string plain = "\"" + RecorderPath() + "\" " + record + " ";
+  const struct {
+    const char* what;
+    std::string command_line;
+  } cases[] = {
+      {"decoder eleven folders deep", in_deep},
+      {"300 bytes", plain + std::string(300 - plain.size(), 'x')},
+      {"4000 bytes", plain + std::string(4000 - plain.size(), 'x')},
+      {"the most the system takes", plain + std::string(32766 - plain.size(), 'x')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeleteFileA(record.c_str());
+    LaunchRequest request;
+    request.command_line = c.command_line;
+    ASSERT_GT(request.command_line.size(), 255u);
+    Win32Launcher launcher;
+    std::string reason;
+    ASSERT_TRUE(launcher.StartDecoder(request, &reason)) << reason;
+    EXPECT_EQ(WaitForRecord(record), request.command_line);
+  }
+}
+
+TEST(Win32Launcher, ACommandLineBeyondTheSystemsLimitIsRefusedNotCut) {
   TempDir dir;
   const std::string record = dir / "r";
   LaunchRequest request;
   request.command_line = "\"" + RecorderPath() + "\" " + record + " ";
-  request.command_line += std::string(300 - request.command_line.size(), 'x');
+  request.command_line += std::string(32767 - request.command_line.size(), 'x');
   Win32Launcher launcher;
   std::string reason;
-  ASSERT_TRUE(launcher.StartDecoder(request, &reason)) << reason;
-  EXPECT_EQ(WaitForRecord(record), request.command_line.substr(0, 255));
-  EXPECT_EQ(InLaunchBuffer(std::string(300, 'y')), std::string(255, 'y'));
+  EXPECT_FALSE(launcher.StartDecoder(request, &reason));
+  EXPECT_EQ(reason, "The command line has 32767 characters; Windows starts a program with at most 32766");
+  Sleep(500);
+  EXPECT_EQ(ReadWholeFile(record), "");
 }
 
 TEST(Win32Launcher, AProgramThatCannotStartIsReported) {
