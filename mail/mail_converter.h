@@ -78,6 +78,7 @@ class MailConverter {
 
   // parts.cpp: the part loop and the end of the conversion.
   void PartLoop();
+  bool HeaderEndedAtEnd() const;
   PartKind Classify() const;
   bool EnterContainer();
   void PassOverToBoundary();

@@ -24,13 +24,16 @@ bool StartsABlock(std::string_view line) {
 
 }  // namespace
 
+// A part whose header's empty line was the input's last line: its body is
+// empty, and an empty body is still a file.
+bool MailConverter::HeaderEndedAtEnd() const {
+  const std::size_t n = part_headers_.size();
+  return rs_.InFile.Eof() && n >= 3 && part_headers_[n - 2].empty();
+}
+
 void MailConverter::PartLoop() {
   rs_.OpenFolder = false;
-  // The part in hand is converted even when the input ends right after its
-  // header (its empty line read): an empty body is still a file.
-  const std::size_t n = part_headers_.size();
-  const bool header_ended = n >= 2 && part_headers_[n - 2].empty();
-  for (bool in_hand = header_ended; in_hand || !rs_.InFile.Eof(); in_hand = false) {
+  for (bool in_hand = HeaderEndedAtEnd(); in_hand || !rs_.InFile.Eof(); in_hand = HeaderEndedAtEnd()) {
     if (EnterContainer()) continue;
     ++part_number_;
     const PartKind kind = Classify();

@@ -134,6 +134,12 @@ def cases():
                 text(HEAD + ['Content-Type: application/octet-stream; name="empty.bin"',
                              "Content-Transfer-Encoding: base64", ""]),
                 {"empty.bin": b""}, True))
+    out.append(("empty base64 part ending a mail with no closing boundary",
+                text(mixed(BODY, (['Content-Type: application/octet-stream; name="a.bin"',
+                                   "Content-Transfer-Encoding: base64"], b64(A)),
+                           (['Content-Type: image/jpeg; name="last.bin"',
+                             "Content-Transfer-Encoding: base64"], []), closing=False)),
+                {"a.bin": A, "last.bin": b""}, True))
     # A byte the name's charset does not allow.
     out.append(("RFC 2231 ISO-2022-JP name with a byte outside the charset",
                 text(mixed(BODY, (["Content-Type: application/octet-stream",
