@@ -48,7 +48,9 @@ TEST(CodePage, CharsetsOfMailNamesToUtf8) {
       {"a charset nobody knows", "x-unknown", "abc", std::nullopt},
       {"a name that is no plain charset name", "../../x", "abc", std::nullopt},
       {"an empty name", "", "abc", std::nullopt},
-      {"bytes not valid in the charset", "utf-8", "\xC3", std::nullopt},
+      // A byte the charset does not allow: the rest of the name is kept.
+      {"bytes not valid in the charset", "utf-8", "ab\xC3", "ab\ufffd"},
+      {"a bad byte inside", "iso-2022-jp", "\x1b$B%F\x1b(Bre\x8aport", "\u30c6re\ufffdport"},
   };
   for (const auto& c : cases) EXPECT_EQ(rules.FromCharset(c.charset, c.bytes), c.utf8) << c.name;
 }

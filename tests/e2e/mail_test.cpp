@@ -400,9 +400,8 @@ TEST_F(MailProgram, MailWithoutAttachmentStartsNothing) {
 
 TEST_F(MailProgram, PlainPartNamesStayInsideTheExtractionFolder) {
   struct Case {
-    std::string name;      // the filename= value in the mail
-    std::string written;   // the file that must appear in the folder, or ""
-    bool refused = false;  // the file system refuses the name
+    std::string name;     // the filename= value in the mail
+    std::string written;  // the file that must appear in the folder, or ""
   };
   const std::vector<Case> cases = {
       {"../evil.txt", "evil.txt"},
@@ -423,7 +422,10 @@ TEST_F(MailProgram, PlainPartNamesStayInsideTheExtractionFolder) {
       // Only the first 512 characters after "filename=" are searched for
       // the closing quote: a longer name is no name at all.
       {std::string(5000, 'a'), ""},
-      {std::string(300, 'a'), std::string(300, 'a'), true},
+      // Longer than a file name may be: cut to what the file system
+      // takes, the extension kept.
+      {std::string(300, 'a'), std::string(255, 'a')},
+      {std::string(300, 'a') + ".txt", std::string(251, 'a') + ".txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.size() > 60 ? std::to_string(c.name.size()) + " bytes" : c.name);
@@ -444,27 +446,16 @@ TEST_F(MailProgram, PlainPartNamesStayInsideTheExtractionFolder) {
     }
     std::set<std::string> expected = {"prog/parvonel.tmp"};
     if (!c.written.empty()) expected.insert({"home/parvonel", "home/parvonel/" + c.written});
-    // A refused name ends the run: its temporary file is not completed.
-    if (c.refused) expected.erase("home/parvonel/" + c.written);
-    if (c.refused) expected.erase("prog/parvonel.tmp");
     EXPECT_EQ(added, expected);
 
     const std::string head = "caption: Parvonel  mail.eml\n";
     const std::string message =
         "message: A file will be extracted to:\u240A\u240D" + extract_ + c.written + "\n";
-    if (c.refused) {
-      EXPECT_EQ(run.status, 1) << run.output;
-      EXPECT_EQ(run.err.rfind(head + message + "error: Cannot create file " + extract_ + c.written, 0), 0u)
-          << run.err;
-      EXPECT_EQ(run.err.find("launch:"), std::string::npos) << run.err;
-      EXPECT_EQ(run.err.find("open-folder:"), std::string::npos) << run.err;
-    } else {
-      EXPECT_EQ(run.status, 0) << run.output;
-      const std::string shown = c.written.empty() ? "" : message;
-      EXPECT_EQ(run.err, head + shown + "open-folder: " + extract_ + "\nlaunch: parvonel-extract " + tmp_ + "\n");
-      if (!c.written.empty()) {
-        EXPECT_EQ(ReadAll(extract_ + c.written), "evil");
-      }
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::string shown = c.written.empty() ? "" : message;
+    EXPECT_EQ(run.err, head + shown + "open-folder: " + extract_ + "\nlaunch: parvonel-extract " + tmp_ + "\n");
+    if (!c.written.empty()) {
+      EXPECT_EQ(ReadAll(extract_ + c.written), "evil");
     }
   }
 }
