@@ -74,6 +74,10 @@ UNNAMED_TYPES = [("text/calendar; method=REQUEST", "ics", True), ("text/vcard", 
                  ("text/x-vcard", "vcf", True), ("application/pdf", "pdf", False),
                  ("application/msword", "doc", False), ("application/octet-stream", "bin", False)]
 
+# The line end of decoded quoted-printable text: the system's own, whatever
+# line ends the mail has (the shipped decoder writes LF on Linux).
+DECODED_TEXT_EOL = "\n"
+
 BINARY_TYPES = ["application/octet-stream", "application/pdf", "image/png", "image/jpeg",
                 "application/zip", "application/vnd.ms-excel"]
 
@@ -348,7 +352,7 @@ def attachment_part(m, where_label, first_in_mail=False):
                 body = b64_lines(data, "76")
             elif cte == "quoted-printable":
                 body = lines + [""]
-                data = m.eol.join(lines).encode() + m.eol.encode()
+                data = (DECODED_TEXT_EOL.join(lines) + DECODED_TEXT_EOL).encode()
             else:
                 body = lines + [""]
                 data = m.eol.join(lines).encode() + m.eol.encode()
@@ -381,7 +385,9 @@ def attachment_part(m, where_label, first_in_mail=False):
         body = []
         for l in lines:
             body += qp_encode_line(l)
-        data = m.eol.join(lines).encode("utf-8")
+        # A hard line break of quoted-printable text is the canonical CR LF,
+        # which a decoder writes as the system's own line end.
+        data = DECODED_TEXT_EOL.join(lines).encode("utf-8")
         cte = "quoted-printable"
     else:
         ctype = "text/plain; charset=utf-8"
