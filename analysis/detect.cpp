@@ -45,31 +45,23 @@ bool InBase64Alphabet(unsigned char b) {
 }
 
 // Second pass: the characters of the preview lines.
-std::int32_t JudgePreview(const std::vector<std::string>& preview) {
+std::int32_t JudgePreview(const std::vector<PreviewLine>& preview) {
   std::size_t reference = 0;
   bool uu_shape = true;
   bool outside_base64 = false;
   bool outside_printable = false;
   bool has_equals = false;
 
-  for (const std::string& line : preview) {
-    const std::size_t len = line.size();
+  for (const PreviewLine& line : preview) {
+    const std::size_t len = line.length();
     if (len == 0) continue;
     if (reference == 0) reference = len;
-    // "M" and "h" are the length characters of a full uuencode and xxencode
-    // line; lines of another length (the short last one) leave the flag.
-    if (!StartsWith(line, "M") && !StartsWith(line, "h") && len == reference) uu_shape = false;
-    for (std::size_t p = 1; p <= len; ++p) {
-      const unsigned char b = static_cast<unsigned char>(line[p - 1]);
-      if (b == '=') {
-        // Padding is accepted in the last four positions only.
-        if (p + 3 < len) outside_base64 = true;
-        has_equals = true;
-      } else if (!InBase64Alphabet(b)) {
-        outside_base64 = true;
-      }
-      if (b < 0x21 || b > 0x7E) outside_printable = true;
-    }
+    // Lines of another length than the first (the short last one) leave
+    // the uuencode shape standing.
+    if (!line.uu_lead() && len == reference) uu_shape = false;
+    outside_base64 = outside_base64 || line.outside_base64();
+    outside_printable = outside_printable || line.outside_printable();
+    has_equals = has_equals || line.has_equals();
   }
 
   if (uu_shape) return code::kUuBody;
@@ -81,7 +73,27 @@ std::int32_t JudgePreview(const std::vector<std::string>& preview) {
 
 }  // namespace
 
+void PreviewLine::Add(std::string_view piece) {
+  if (length_ == 0 && !piece.empty()) uu_lead_ = piece[0] == 'M' || piece[0] == 'h';
+  for (std::size_t i = 0; i < piece.size(); ++i) {
+    const unsigned char b = static_cast<unsigned char>(piece[i]);
+    if (b == '=') {
+      if (first_equals_ == 0) first_equals_ = length_ + i + 1;
+    } else if (!InBase64Alphabet(b)) {
+      outside_base64_ = true;
+    }
+    if (b < 0x21 || b > 0x7E) outside_printable_ = true;
+  }
+  length_ += piece.size();
+}
+
 void DetermineEncoding(App& app, const std::vector<std::string>& preview) {
+  std::vector<PreviewLine> lines(preview.size());
+  for (std::size_t i = 0; i < preview.size(); ++i) lines[i].Add(preview[i]);
+  DetermineEncoding(app, lines);
+}
+
+void DetermineEncoding(App& app, const std::vector<PreviewLine>& preview) {
   RunState& rs = app.rs;
   Window& w = app.pf.window;
 

@@ -17,17 +17,24 @@ namespace parvonel {
 namespace {
 
 // The first lines of InFile into the memo, one memo line per input line,
-// and returned for detection to judge. The memo gets each line as far as
-// it is shown; detection needs the whole line, held up to the longest
-// line kept.
-std::vector<std::string> PreviewLines(App& app) {
+// and what detection judges of them. Each line is read in pieces: the memo
+// gets it as far as it is shown, detection sees all of it, and a line of
+// any length costs no more than a piece.
+std::vector<PreviewLine> PreviewLines(App& app) {
   RunState& rs = app.rs;
   Window& w = app.pf.window;
-  std::vector<std::string> preview;
+  std::vector<PreviewLine> preview;
+  std::string shown;
   for (int read = 0; read < kPreviewLines && !rs.InFile.Eof(); ++read) {
     preview.emplace_back();
-    rs.InFile.ReadLine(preview.back(), kLongestHeldLine);
-    w.MemoAppend(std::string(ShownPart(preview.back())));
+    shown.clear();
+    for (bool ended = false; !ended;) {
+      const std::string_view piece = rs.InFile.ReadPieceView(kLongestShownLine, ended);
+      preview.back().Add(piece);
+      // One byte past what is shown tells whether the cut splits a character.
+      if (shown.size() <= kLongestShownLine) shown.append(piece.substr(0, kLongestShownLine + 1 - shown.size()));
+    }
+    w.MemoAppend(std::string(ShownPart(shown)));
   }
   w.MemoClearModified();
   return preview;
@@ -94,7 +101,7 @@ void ProcessFile(App& app) {
       DecodeAs(app, code::kUnixMacText);
     } else {
       OpenInput(app);
-      const std::vector<std::string> preview = PreviewLines(app);
+      const std::vector<PreviewLine> preview = PreviewLines(app);
       // Detection reads the input again from its start, on InFile.
       DetermineEncoding(app, preview);
       rs.InFile.Close();

@@ -113,6 +113,35 @@ TEST(Detection, FirstPassHeaderLinesAndSecondPassCharacters) {
   }
 }
 
+// The dispatch reads a preview line in pieces: what a line is judged to
+// hold must not depend on where the pieces end, "=" padding being allowed
+// only in a line's last four places.
+TEST(Detection, APreviewLineInPiecesIsJudgedAsAWhole) {
+  struct Case {
+    std::string line;
+    bool uu_lead, outside_base64, has_equals;
+  } cases[] = {
+      {"QUJDRA==", false, false, true},
+      {"QUJDR===", false, false, true},   // the first "=" in the last four places
+      {"QUJD=RAAA", false, true, true},   // padding too early
+      {"QU JD", false, true, false},
+      {"M86)C", true, true, false},
+      {"hQUJD", true, false, false},
+      {"", false, false, false},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t piece = 1; piece <= 3; ++piece) {
+      SCOPED_TRACE(c.line + " in pieces of " + std::to_string(piece));
+      PreviewLine line;
+      for (std::size_t at = 0; at < c.line.size(); at += piece) line.Add(std::string_view(c.line).substr(at, piece));
+      EXPECT_EQ(line.length(), c.line.size());
+      EXPECT_EQ(line.uu_lead(), c.uu_lead);
+      EXPECT_EQ(line.outside_base64(), c.outside_base64);
+      EXPECT_EQ(line.has_equals(), c.has_equals);
+    }
+  }
+}
+
 TEST(Detection, DebugLevelOneShowsBothStepsOnly) {
   struct Case {
     std::int32_t debug;
