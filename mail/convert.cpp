@@ -26,7 +26,9 @@ bool FirstOccurrenceAt(std::string_view needle, std::string_view hay, std::size_
 // A line the conversion holds (a header line, the start of a body line) is
 // held up to the longest line kept; the rest of a longer body line is
 // copied through in pieces by the body's own reading.
-void MailConverter::ReadLine(std::string& line) { rs_.InFile.ReadLine(line, kLongestHeldLine); }
+// A line read whole is a header line or one looked at for a boundary or a
+// block: no more of it is held than any header is looked at.
+void MailConverter::ReadLine(std::string& line) { rs_.InFile.ReadLine(line, kMaxHeldHeader); }
 
 std::string_view MailConverter::ReadBodyLine(bool& whole) {
   return rs_.InFile.ReadPieceView(kLongestHeldLine, whole);
@@ -234,7 +236,7 @@ void MailConverter::KeepContentHeader(const std::string& line) {
   }
   if (!in_content_header_) return;
   ahead_.push_back(line);
-  ahead_bytes_ += line.size();
+  ahead_bytes_ += line.size() + kHeldLineCost;
 }
 
 // The boundary on the third or a later line of a folded Content-Type
@@ -248,7 +250,7 @@ bool MailConverter::BoundaryOnFold() {
   std::size_t bytes = 0;
   while (!next_line_.empty() && IsBlank(next_line_[0]) && !rs_.InFile.Eof() &&
          bytes < kMaxHeldHeader) {
-    bytes += next_line_.size();
+    bytes += next_line_.size() + kHeldLineCost;
     folded_.push_back(std::move(next_line_));
     ReadLine(next_line_);
     if (next_line_.empty() || !IsBlank(next_line_[0])) break;
@@ -434,11 +436,12 @@ void MailConverter::FirstPart() {
   folded_.clear();
   part_headers_.push_back(next_line_);
   if (!next_line_.empty()) {
+    std::size_t held = 0;
     while (!rs_.InFile.Eof()) {
       std::string line;
       ReadLine(line);
       const bool last = line.empty() || line == "--------";
-      part_headers_.push_back(std::move(line));
+      if (last || HoldHeaderLine(line, held)) part_headers_.push_back(std::move(line));
       if (last) break;
     }
   }
@@ -460,9 +463,10 @@ void MailConverter::FirstPart() {
       ReadLine(cur_line_);
       part_headers_.push_back(cur_line_);
       if (cur_line_.empty() && !rs_.InFile.Eof()) mail_state_ = code::kMailParts;
+      std::size_t held = cur_line_.size();
       while (!rs_.InFile.Eof() && !cur_line_.empty()) {
         ReadLine(cur_line_);
-        part_headers_.push_back(cur_line_);
+        if (cur_line_.empty() || HoldHeaderLine(cur_line_, held)) part_headers_.push_back(cur_line_);
         mail_state_ = code::kMailParts;
       }
     }

@@ -26,6 +26,9 @@ inline constexpr std::size_t kMaxDepth = 16;
 // An unnamed part without an encoding is held back up to this many bytes,
 // to look for a uuencode or BinHex block in it; a longer one is passed over.
 inline constexpr std::size_t kHoldBack = 1024 * 1024;
+// What holding a header line costs beside its bytes, counted against
+// kMaxHeldHeader: millions of short lines are no cheaper than long ones.
+inline constexpr std::size_t kHeldLineCost = 32;
 // The pieces in which the rest of a long body line is copied.
 inline constexpr std::size_t kPiece = 64 * 1024;
 
@@ -89,6 +92,9 @@ class MailConverter {
   void HoldBack(std::string_view line);
   void WriteHeldPart();
   void DropHeldPart();
+  // Whether a part header's `line` is held: a header is held up to
+  // kMaxHeldHeader, `held` so far; the lines past it are read and dropped.
+  static bool HoldHeaderLine(const std::string& line, std::size_t& held);
   void ReadNextHeader();
   void ReadEmbeddedHeader();
   // `for_decoder`: the text goes into the decoder's input, its names

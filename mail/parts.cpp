@@ -416,12 +416,19 @@ void MailConverter::DropHeldPart() {
   held_ = HeldPart();
 }
 
+bool MailConverter::HoldHeaderLine(const std::string& line, std::size_t& held) {
+  if (held >= kMaxHeldHeader) return false;
+  held += line.size() + kHeldLineCost;
+  return true;
+}
+
 // The next part's header lines, up to the empty line that ends them.
 void MailConverter::ReadNextHeader() {
   part_headers_.clear();
+  std::size_t held = 0;
   while (!rs_.InFile.Eof() && !cur_line_.empty()) {
     ReadLine(cur_line_);
-    part_headers_.push_back(cur_line_);
+    if (cur_line_.empty() || HoldHeaderLine(cur_line_, held)) part_headers_.push_back(cur_line_);
     mail_state_ = code::kMailParts;
   }
   part_headers_.emplace_back();
@@ -440,7 +447,7 @@ void MailConverter::ReadEmbeddedHeader() {
     if (cur_line_.empty()) break;
     if (!IsContinuation(cur_line_)) content = StartsWithNoCase(cur_line_, "content-");
     if (content && bytes < kMaxHeldHeader) {
-      bytes += cur_line_.size();
+      bytes += cur_line_.size() + kHeldLineCost;
       part_headers_.push_back(cur_line_);
     }
   }
