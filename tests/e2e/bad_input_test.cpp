@@ -300,14 +300,27 @@ TEST_F(BadInput, HostileMails) {
 // the CPU limit ends a run that grows faster, and the bound on its time
 // catches one that only grows slower than that.
 TEST_F(BadInput, CostlyHeadersTakeLinearTimeAndLittleMemory) {
-  const auto part_mail = [](const std::string& part_header) {
-    return Crlf({"MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=\"b\"", "", "--b"}) + part_header +
-           Crlf({"", "QUJD", "--b--"});
-  };
+  // The inputs are written in pieces: the program's peak is measured with
+  // its starter's, and a test that held 16 MB strings would hide any peak
+  // below its own.
+  const std::string head = Crlf({"MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=\"b\"", "", "--b"});
+  const std::string tail = Crlf({"", "QUJD", "--b--"});
+  const auto part_mail = [&](const std::string& part_header) { return head + part_header + tail; };
   const auto repeat = [](const std::string& unit, std::size_t bytes, const std::string& sep) {
     std::string out;
     while (out.size() < bytes) out += (out.empty() ? "" : sep) + unit;
     return out;
+  };
+  // `before`, then `count` times `c`, then `after`.
+  const auto write_long = [](const std::string& path, const std::string& before, char c, std::size_t count,
+                             const std::string& after) {
+    std::ofstream out(path, std::ios::binary);
+    out << before;
+    const std::string chunk(1u << 20, c);
+    for (std::size_t left = count; left > 0; left -= std::min(left, chunk.size())) {
+      out.write(chunk.data(), static_cast<std::streamsize>(std::min(left, chunk.size())));
+    }
+    out << after;
   };
   const std::string b64 = "Content-Transfer-Encoding: base64\r\n";
   const std::string words = repeat("=?utf-8?q?a?=", 1u << 20, " ");
@@ -320,24 +333,24 @@ TEST_F(BadInput, CostlyHeadersTakeLinearTimeAndLittleMemory) {
                   repeat("=?utf-8?b?YQ==?=", 1u << 20, "\r\n ") + "\"\r\n" + b64));
   Write(In("jis-words.eml"), part_mail("Content-Type: text/plain; name=\"" + jis_words + "\"\r\n"));
   Write(In("sections.eml"), part_mail("Content-Type: application/octet-stream\r\n" + b64 + sections + "\r\n"));
-  Write(In("semicolons.eml"),
-        part_mail("Content-Type: application/octet-stream" + std::string(16u << 20, ';') + "\r\n" + b64));
+  write_long(In("semicolons.eml"), head + "Content-Type: application/octet-stream", ';', 16u << 20,
+             "\r\n" + b64 + tail);
   {
     std::ofstream mail(In("short-lines.eml"), std::ios::binary);
-    mail << Crlf({"MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=\"b\"", "", "--b",
-                  "Content-Type: application/octet-stream; name=\"a.bin\""})
-         << b64;
+    mail << head << "Content-Type: application/octet-stream; name=\"a.bin\"\r\n" << b64;
     const std::string block = repeat("X: y", 60000, "\r\n") + "\r\n";
     for (int i = 0; i < 10000000 / 12000; ++i) mail << block;
-    mail << Crlf({"", "QUJD", "--b--"});
+    mail << tail;
   }
-  Write(In("long-line.eml"),
-        part_mail("Content-Type: application/octet-stream; name=\"a.bin\"; x=\"" + std::string(16u << 20, 'v') +
-                  "\"\r\n" + b64));
+  write_long(In("long-line.eml"), head + "Content-Type: application/octet-stream; name=\"a.bin\"; x=\"", 'v',
+             16u << 20, "\"\r\n" + b64 + tail);
   {
     std::ofstream body(In("long-lines.txt"), std::ios::binary);
-    const std::string line = std::string(16u << 20, 'Q') + "\r\n";
-    for (int i = 0; i < 16; ++i) body << line;
+    const std::string chunk(1u << 20, 'Q');
+    for (int i = 0; i < 16; ++i) {
+      for (int k = 0; k < 16; ++k) body << chunk;
+      body << "\r\n";
+    }
   }
   struct Case {
     std::string name;
