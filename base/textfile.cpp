@@ -116,6 +116,11 @@ const char* FindCrOrLf(const char* from, const char* to) {
     Block bytes;
     std::memcpy(&bytes, from, sizeof bytes);
     const Block hit = (bytes == kCr) | (bytes == kLf);
+#if defined(__SSE2__)
+    // One bit a byte: the first hit is the lowest bit.
+    if (const int mask = __builtin_ia32_pmovmskb128(hit); mask != 0) return from + std::countr_zero(unsigned(mask));
+    continue;
+#endif
     std::uint64_t low = 0, high = 0;
     std::memcpy(&low, &hit, 8);
     std::memcpy(&high, reinterpret_cast<const char*>(&hit) + 8, 8);
