@@ -158,29 +158,36 @@ void MailConverter::TakeBoundary(const std::string& line, std::size_t p) {
 // text/plain.
 void MailConverter::ScanHeader() {
   while (mail_state_ == code::kMail && !rs_.InFile.Eof()) {
-    // The previous line is kept by swapping, so the scan copies nothing.
-    KeepContentHeader(cur_line_);
-    if (cur_line_.size() > 3) prev_long_line_.swap(cur_line_);
-    ReadLine(cur_line_);
-    if (in_mail_header_ && cur_line_.empty()) {
+    // Most lines are only passed over: each is looked at where the reader
+    // holds it, and copied only when the scan stops at it.
+    const std::string_view line = rs_.InFile.ReadLineView(kMaxHeldHeader);
+    if (NothingToScan(line)) continue;
+    if (in_mail_header_ && line.empty()) {
       in_mail_header_ = false;
       TakeSinglePlainPart();
     } else if (held_.holding) {
-      HoldBack(cur_line_);
+      HoldBack(line);
     }
-    if (StartsWithBinHexMarker(cur_line_)) {
+    if (StartsWithBinHexMarker(line)) {
+      cur_line_.assign(line);
       mail_state_ = code::kMailBinHex;
       break;
     }
-    if (IsUuBeginLine(cur_line_)) {
+    if (IsUuBeginLine(line)) {
+      cur_line_.assign(line);
       mail_state_ = code::kMailUuencode;
       break;
     }
-    if (!StartsWithNoCase(cur_line_, "content-type:")) continue;
+    if (!StartsWithNoCase(line, "content-type:")) {
+      PassOver(line);
+      continue;
+    }
+    cur_line_.assign(line);
     low_ = cur_line_;
     LowerAnsiInPlace(low_);
     if (Pos("text/plain", low_) != 0) {
       if (in_mail_header_) plain_type_seen_ = true;
+      PassOver(cur_line_);
       continue;
     }
     DropHeldPart();
@@ -218,11 +225,42 @@ void MailConverter::ScanHeader() {
   }
 }
 
+// A line that can change nothing the header scan keeps: it starts none of
+// the lines the scan stops at (a Content-Type line, a uuencode begin line,
+// the BinHex marker), is no content header or folded line, no possible
+// boundary line and no empty line, while nothing is held that it would
+// end. Most lines of a long text are such lines.
+bool MailConverter::NothingToScan(std::string_view line) const {
+  if (line.empty() || held_.holding || !ahead_.empty() || !prev_long_line_.empty()) {
+    return false;
+  }
+  switch (line[0]) {
+    case 'c': case 'C': case 'b': case 'B': case '(': case '-': case ' ': case '\t':
+      return false;
+    default:
+      return true;
+  }
+}
+
+// A line the header scan passes over: kept when it is a content header,
+// and as the last line longer than three bytes when it may be a boundary
+// line (a part saved with its boundary line in front takes its value).
+void MailConverter::PassOver(std::string_view line) {
+  KeepContentHeader(line);
+  if (line.size() > 3) {
+    if (StartsWith(line, "--")) {
+      prev_long_line_.assign(line);
+    } else {
+      prev_long_line_.clear();
+    }
+  }
+}
+
 // The content header lines ahead of a Content-Type line belong to its part:
 // kept from the last empty line or line beginning with "--" on, so that a
 // Content-Transfer-Encoding written first is seen. `line` is the line just
 // passed over.
-void MailConverter::KeepContentHeader(const std::string& line) {
+void MailConverter::KeepContentHeader(std::string_view line) {
   if (line.empty() || StartsWith(line, "--") || ahead_bytes_ > kMaxHeldHeader) {
     ahead_.clear();
     ahead_bytes_ = 0;
@@ -235,7 +273,7 @@ void MailConverter::KeepContentHeader(const std::string& line) {
     in_content_header_ = false;
   }
   if (!in_content_header_) return;
-  ahead_.push_back(line);
+  ahead_.emplace_back(line);
   ahead_bytes_ += line.size() + kHeldLineCost;
 }
 

@@ -64,7 +64,9 @@ class MailConverter {
  private:
   // convert.cpp: the header scan, copy-through, head and first part.
   void ScanHeader();
-  void KeepContentHeader(const std::string& line);
+  bool NothingToScan(std::string_view line) const;
+  void PassOver(std::string_view line);
+  void KeepContentHeader(std::string_view line);
   void WriteFixedHead();
   void TakeSinglePlainPart();
   void SinglePlainPart();
@@ -124,7 +126,7 @@ class MailConverter {
 
   std::int32_t mail_state_ = code::kMail;  // MailState
   std::string cur_line_;               // CurLine
-  std::string prev_long_line_;         // PrevLongLine
+  std::string prev_long_line_;         // PrevLongLine, when it begins with "--"
   std::string next_line_;              // NextLine
   std::string mail_boundary_;          // MailBoundary, without its "--"
   std::string closing_boundary_;       // MailBoundary followed by "--"
