@@ -191,24 +191,31 @@ constexpr std::size_t kMostParams = 64;
 // Splits at ";" outside double quotes (in which a backslash escapes the
 // next character, as RFC 2822 has it): the head, then the parameters.
 std::vector<Param> SplitParams(const std::string& text, std::string& head) {
-  std::vector<std::string> pieces(1);
+  // Where each parameter's ";" stands: pieces are cut from the text, not
+  // gathered a byte at a time.
+  std::vector<std::size_t> cuts;
   bool in_quotes = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (in_quotes && c == '\\' && i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\\')) {
-      pieces.back().push_back(c);
-      pieces.back().push_back(text[++i]);
+      ++i;
       continue;
     }
     if (c == '"') in_quotes = !in_quotes;
-    if (c == ';' && !in_quotes && pieces.size() <= kMostParams) pieces.emplace_back();
-    pieces.back().push_back(c);
+    if (c == ';' && !in_quotes && cuts.size() < kMostParams) cuts.push_back(i);
   }
-  head = pieces[0];
+  cuts.push_back(text.size());
+  std::vector<std::string_view> pieces;
+  pieces.reserve(cuts.size());
+  const std::string_view all(text);
+  pieces.push_back(all.substr(0, cuts[0]));
+  for (std::size_t k = 0; k + 1 < cuts.size(); ++k) pieces.push_back(all.substr(cuts[k], cuts[k + 1] - cuts[k]));
+  head = std::string(pieces[0]);
   std::vector<Param> params;
+  params.reserve(pieces.size() - 1);
   for (std::size_t k = 1; k < pieces.size(); ++k) {
     Param p;
-    p.raw = pieces[k];
+    p.raw = std::string(pieces[k]);
     std::string_view s(p.raw);
     s.remove_prefix(1);
     const std::size_t lead = s.find_first_not_of(" \t");
@@ -284,9 +291,9 @@ std::optional<std::string> JoinExtended(const Extended& e, TextRules& rules) {
 
 bool IsNameAttribute(const std::string& a) { return a == "name" || a == "filename"; }
 
-// The value of a quoted string with its escapes taken out. Only \" and \\
-// are taken as escapes: a name written with Windows folders in it keeps
-// its backslashes.
+// The value of a quoted string with its escapes taken out. Only \" and
+// \\ are taken as escapes: a name written with Windows folders in it
+// keeps its backslashes.
 std::string Unquoted(const std::string& value) {
   if (value.find('\\') == std::string::npos) return value;
   std::string out;

@@ -56,12 +56,12 @@ PartKind MailConverter::Classify() const {
   if (IsBinHexPart(part_headers_)) return PartKind::kEncoded;
   const std::optional<std::string> cte = TransferEncoding(part_headers_);
   if (!cte) return PartKind::kPlain;
-  const bool as_is = *cte == "7bit" || *cte == "8bit";
+  if (*cte != "7bit" && *cte != "8bit") return PartKind::kEncoded;
   const bool named =
       NamesAFile(part_headers_) || !UnnamedAttachmentName(JoinedHeader(part_headers_, "content-type:"),
                                                           JoinedHeader(part_headers_, "content-disposition:"))
                                        .empty();
-  return as_is && named ? PartKind::kPlain : PartKind::kEncoded;
+  return named ? PartKind::kPlain : PartKind::kEncoded;
 }
 
 // Containers: a multipart part's boundary joins those in force and its
