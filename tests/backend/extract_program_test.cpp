@@ -29,7 +29,8 @@ using FileMap = std::map<std::string, std::string>;
 const std::string kProgram = std::string(PARVONEL_BIN_DIR) + "/parvonel-extract";
 
 // Python's own decoders, as a second opinion on a fixture: "email" saves
-// every part that names a file, "uu" every begin ... end block.
+// every part that names a file, "uu" every begin ... end block, "textuu"
+// every begin ... end block in the decoded text of a part without a name.
 constexpr const char* kPythonDecoder = R"(
 import binascii, email, os, sys
 from email import policy
@@ -38,11 +39,7 @@ data = open(src, 'rb').read()
 os.makedirs(out, exist_ok=True)
 def save(name, payload):
     open(os.path.join(out, name), 'wb').write(payload)
-if mode == 'email':
-    for part in email.message_from_bytes(data, policy=policy.default).walk():
-        if not part.is_multipart() and part.get_filename():
-            save(part.get_filename(), part.get_payload(decode=True))
-else:
+def uu(data):
     lines = data.replace(b'\r\n', b'\n').split(b'\n')
     i = 0
     while i < len(lines):
@@ -55,6 +52,16 @@ else:
                 i += 1
             save(name, buf)
         i += 1
+if mode == 'uu':
+    uu(data)
+else:
+    for part in email.message_from_bytes(data, policy=policy.default).walk():
+        if part.is_multipart():
+            continue
+        if mode == 'email' and part.get_filename():
+            save(part.get_filename(), part.get_payload(decode=True))
+        if mode == 'textuu' and not part.get_filename():
+            uu(part.get_payload(decode=True))
 )";
 
 std::string Crlf(const std::vector<std::string>& lines) {
@@ -117,7 +124,7 @@ class ExtractProgram : public ::testing::Test {
   std::string dir_;
 };
 
-enum class Check { kNone, kEmail, kEmailText, kUu, kUnar };
+enum class Check { kNone, kEmail, kEmailText, kUu, kTextUu, kUnar };
 
 TEST_F(ExtractProgram, DecodesEachKindIntoTheExtractionFolder) {
   const std::string binary = RandomBytes(5000, 7);
@@ -228,6 +235,14 @@ TEST_F(ExtractProgram, DecodesEachKindIntoTheExtractionFolder) {
                         Base64Lines(binary))}),
        {{"report.pdf", binary}}, Check::kEmail},
       {"an attachment in a message forwarded three times", deep, {{"deep.bin", small}}, Check::kEmail},
+      {"uuencode in a base64 text body",
+       Mail("b9", {Part({"Content-Type: text/plain; charset=utf-8", "Content-Transfer-Encoding: base64"},
+                        Base64Lines("Hello,\r\n\r\n" + Uuencode("in-b64.bin", binary) + "regards\r\n"))}),
+       {{"in-b64.bin", binary}}, Check::kTextUu},
+      {"uuencode in a quoted-printable text body",
+       Mail("b10", {Part({"Content-Type: text/plain; charset=utf-8", "Content-Transfer-Encoding: quoted-printable"},
+                         QuotedPrintableLines("Hello,\n\n" + ToLf(Uuencode("in-qp.bin", small)) + "regards\n"))}),
+       {{"in-qp.bin", small}}, Check::kTextUu},
       {"names in other charsets and forms",
        Mail("b7", {Part({"Content-Type: application/octet-stream; name=\"=?iso-8859-1?Q?caf=E9.bin?=\"",
                          "Content-Transfer-Encoding: base64"},
@@ -273,7 +288,8 @@ TEST_F(ExtractProgram, DecodesEachKindIntoTheExtractionFolder) {
     if (c.check == Check::kUnar) {
       other = Spawn({"unar", "-q", "-D", "-o", second, input}, dir_);
     } else {
-      other = Spawn({"python3", "-c", kPythonDecoder, c.check == Check::kUu ? "uu" : "email", input, second}, dir_);
+      const char* mode = c.check == Check::kUu ? "uu" : c.check == Check::kTextUu ? "textuu" : "email";
+      other = Spawn({"python3", "-c", kPythonDecoder, mode, input, second}, dir_);
     }
     ASSERT_EQ(other.status, 0) << other.output;
     FileMap theirs = Files(second);
