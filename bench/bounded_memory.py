@@ -6,6 +6,7 @@
 Writes into FOLDER (about 4.5 times MIB MiB of disk at the most, removed
 again input by input):
   oneline   a bare base64 body of MIB MiB on one single line
+  direct    the same body handed to the decoder itself (no program run)
   sparse    a sparse file of MIB MiB (all NUL bytes, no line end)
   parts     a mail of PARTS small parts (bench/gen_inputs.py's shape)
 and runs on each `parvonel --batch --no-launch` (with /m for the mail), then
@@ -70,6 +71,12 @@ def main():
         write_oneline(path, size)
         return path, [], size // 4 * 3
 
+    def direct():
+        # The same body given to the decoder itself: read as a text with
+        # one line of 2 GiB, in which nothing is encoded.
+        path, _, _ = oneline()
+        return path, None, 0
+
     def sparse():
         path = os.path.join(work, "sparse.bin")
         with open(path, "wb") as f:
@@ -85,12 +92,14 @@ def main():
 
     rows, failed = [], False
     print(f"load average at the start: {load()}", flush=True)
-    for name, make in (("oneline", oneline), ("sparse", sparse), ("parts", parts)):
+    for name, make in (("oneline", oneline), ("direct", direct), ("sparse", sparse), ("parts", parts)):
         shutil.rmtree(out, ignore_errors=True)
         os.makedirs(out)
         path, flags, want_bytes = make()
-        w1, _, p1, s1, so1, _ = run_once([os.path.join(prog, "parvonel"), "--batch", "--no-launch"] + flags + [path],
-                                         env, capture=True)
+        w1, p1, s1, so1 = 0.0, 0, 0, b""
+        if flags is not None:
+            w1, _, p1, s1, so1, _ = run_once([os.path.join(prog, "parvonel"), "--batch", "--no-launch"] + flags +
+                                             [path], env, capture=True)
         # What the decoder is given: the program's temporary file, or the
         # input itself when the program passes it on unchanged.
         given = tmp if os.path.exists(tmp) else path
@@ -99,7 +108,7 @@ def main():
         written = sum(os.path.getsize(os.path.join(b, f)) for b, _, fs in os.walk(out) for f in fs)
         count = sum(len(fs) for _, _, fs in os.walk(out))
         ok = s1 == 0 and p1 < LIMIT_KIB and p2 < LIMIT_KIB
-        if name == "sparse":
+        if name in ("sparse", "direct"):
             ok = ok and s2 == 1 and count == 0  # nothing encoded in it: said so, nothing written
         else:
             ok = ok and s2 == 0
@@ -108,7 +117,8 @@ def main():
         if name == "parts":
             ok = ok and count > 0
         failed = failed or not ok
-        rows.append((name, os.path.getsize(path), w1, p1, w2, p2, count, written, s2, ok))
+        rows.append((name, os.path.getsize(path), w1, p1 if flags is not None else None, w2, p2, count, written, s2,
+                     ok))
         print(f"{name}: {os.path.getsize(path) / 1e6:.0f} MB, parvonel {w1:.1f} s {p1 / 1024:.1f} MiB, "
               f"parvonel-extract on {os.path.basename(given)} {w2:.1f} s {p2 / 1024:.1f} MiB exit {s2}, "
               f"{count} files, {written / 1e6:.1f} MB{'' if ok else '  <-- FAILED'}", flush=True)
@@ -122,8 +132,8 @@ def main():
     print("| input | size MB | parvonel s | parvonel peak MiB | parvonel-extract s | parvonel-extract peak MiB | files | MB written |")
     print("|---|---:|---:|---:|---:|---:|---:|---:|")
     for name, size_b, w1, p1, w2, p2, count, written, _, _ in rows:
-        print(f"| {name} | {size_b / 1e6:.0f} | {w1:.1f} | {p1 / 1024:.1f} | {w2:.1f} | {p2 / 1024:.1f} | {count} | "
-              f"{written / 1e6:.1f} |")
+        ours = f"{w1:.1f} | {p1 / 1024:.1f}" if p1 is not None else "not run | "
+        print(f"| {name} | {size_b / 1e6:.0f} | {ours} | {w2:.1f} | {p2 / 1024:.1f} | {count} | {written / 1e6:.1f} |")
     sys.exit(1 if failed else 0)
 
 

@@ -146,20 +146,27 @@ def measure(job, mail, runs):
             "cpu_ratio": statistics.median(x["cpu"] / max(c["cpu"], 1e-3) for x, c in zip(s, samples["cp"])),
             "peak_kib": max(x["peak_kib"] for x in s),
             "failures": sum(1 for x in s if x["status"] != 0),
+            # How many times the whole job's wall time this one took, round
+            # by round: above 1, the whole job was faster.
+            "vs_job": statistics.median(x["seconds"] / j["seconds"] for x, j in zip(s, samples["parvonel"])),
+            "job_faster_rounds": sum(1 for x, j in zip(s, samples["parvonel"]) if j["seconds"] < x["seconds"]),
+            "samples": s,
         }
     return rows
 
 
 def table(name, size, rows, runs, load_before, load_after):
-    lines = [f"| {name} ({size / 1e6:.1f} MB), {runs} rounds | median s | least to most s | × cp | CPU s | CPU × cp | peak MiB |",
-             "|---|---:|---:|---:|---:|---:|---:|"]
+    lines = [f"| {name} ({size / 1e6:.1f} MB), {runs} rounds | median s | least to most s | × cp | CPU s | CPU × cp "
+             f"| peak MiB | × whole job | rounds the whole job was faster |",
+             "|---|---:|---:|---:|---:|---:|---:|---:|---:|"]
     for tool in TOOLS:
         r = rows[tool]
         label = "parvonel + parvonel-extract" if tool == "parvonel" else tool
         if r["failures"]:
             label += f" ({r['failures']} runs failed)"
         lines.append(f"| {label} | {r['seconds']:.3f} | {r['least']:.3f} to {r['most']:.3f} | "
-                     f"**{r['ratio']:.1f}** | {r['cpu']:.3f} | {r['cpu_ratio']:.1f} | {r['peak_kib'] / 1024:.1f} |")
+                     f"**{r['ratio']:.1f}** | {r['cpu']:.3f} | {r['cpu_ratio']:.1f} | {r['peak_kib'] / 1024:.1f} | "
+                     + ("– | –" if tool == "parvonel" else f"{r['vs_job']:.2f} | {r['job_faster_rounds']} of {runs}") + " |")
     lines.append("")
     lines.append(f"Load average before {load_before[0]:.2f} {load_before[1]:.2f} {load_before[2]:.2f}, "
                  f"after {load_after[0]:.2f} {load_after[1]:.2f} {load_after[2]:.2f}.")
