@@ -1,5 +1,6 @@
 #include "extract/extractor.h"
 
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -678,8 +679,9 @@ class Relines {
       }
     }
     while (p < end) {
-      const char* q = p;
-      while (q < end && *q != '\n' && *q != '\r') ++q;
+      const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      const char* q = lf ? lf : end;
+      if (const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(q - p))) q = static_cast<const char*>(cr);
       const std::string_view text(p, static_cast<std::size_t>(q - p));
       if (q == end) {
         Hold(text);
