@@ -401,13 +401,12 @@ void ExtractManyParts(benchmark::State& state) {
 // A message text sent in base64 that holds a uuencoded file: decoded,
 // cut into lines again and read for the block.
 std::string Base64Of(const std::string& data) {
-  static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   for (std::size_t i = 0; i < data.size(); i += 3) {
     std::uint32_t v = 0;
     const std::size_t n = std::min<std::size_t>(3, data.size() - i);
     for (std::size_t k = 0; k < 3; ++k) v = (v << 8) | (k < n ? static_cast<unsigned char>(data[i + k]) : 0u);
-    for (std::size_t k = 0; k < 4; ++k) out += k <= n ? kAlphabet[(v >> (18 - 6 * k)) & 63] : '=';
+    for (std::size_t k = 0; k < 4; ++k) out += k <= n ? kBase64Alphabet[(v >> (18 - 6 * k)) & 63] : '=';
     if ((i / 3 + 1) % 19 == 0) out += "\r\n";
   }
   return out + "\r\n";

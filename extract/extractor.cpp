@@ -719,19 +719,11 @@ class Relines {
  private:
   // A whole line: what is held, then `text`.
   void Emit(std::string_view text, std::string_view end) {
-    Line line;
-    if (held_.empty()) {
-      line.text = text;
-    } else {
+    if (!held_.empty()) {
       held_.append(text);
-      line.text = held_;
+      text = held_;
     }
-    line.end = end;
-    line.continued = continued_;
-    line.more = false;
-    to_.Take(line);
-    held_.clear();
-    continued_ = false;
+    Hand(text, end, false);
   }
 
   void Hold(std::string_view text) {
@@ -739,15 +731,22 @@ class Relines {
       const std::size_t take = kMostLine - held_.size();
       held_.append(text.substr(0, take));
       text.remove_prefix(take);
-      Line line;
-      line.text = held_;
-      line.continued = continued_;
-      line.more = true;
-      to_.Take(line);
-      held_.clear();
-      continued_ = true;
+      Hand(held_, {}, true);
     }
     held_.append(text);
+  }
+
+  // A line, or with `more` a piece of one, to the sink; nothing is held
+  // afterwards.
+  void Hand(std::string_view text, std::string_view end, bool more) {
+    Line line;
+    line.text = text;
+    line.end = end;
+    line.continued = continued_;
+    line.more = more;
+    to_.Take(line);
+    held_.clear();
+    continued_ = more;
   }
 
   Sink& to_;
