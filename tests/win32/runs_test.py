@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Runs of parvonel.exe under Wine that reach the shipped decoder:
 
-    runs_test.py BUILD PROGRAM EXTRACT
+    runs_test.py BUILD PROGRAM EXTRACT LATE_READER
 
 BUILD is the Windows build folder, PROGRAM parvonel.exe and EXTRACT
 parvonel-extract.exe; both are copied into a program folder of the test's
 own, which no registered decoder outranks (the test prefix registers
-none), so the shipped decoder is started.
+none), so the shipped decoder is started. LATE_READER is a stand-in for a
+third-party decoder that reads its file two seconds after it starts and
+leaves it where it is.
 
 - Several runs started at once under one wineserver, one body each, every
   body named for its encoding (report.b64, two.base64, three.uue, four.qp,
@@ -14,6 +16,8 @@ none), so the shipped decoder is started.
   every attachment ends up in the extraction folder (the prefix's
   Desktop\\parvonel) under its plain name (report, two, ...), byte for byte;
   no temporary file is left once the decoders are done.
+- The same runs with the late reader as the user's decoder: every run hands
+  over a temporary file of its own, and each decoder reads its own body.
 - Bad input: a file that does not exist, a folder and an empty file each
   give their error, exit 1, and start nothing: no temporary file, no
   decoder, nothing extracted.
@@ -32,7 +36,7 @@ import time
 
 from wine_support import Checks, Run, Start, files, read, summary, win, write
 
-build, program_exe, extract_exe = sys.argv[1:4]
+build, program_exe, extract_exe, late_reader_exe = sys.argv[1:5]
 checks = Checks()
 check = checks.check
 
@@ -113,6 +117,39 @@ try:
     left = sorted(n for n in os.listdir(prog) if n not in ("parvonel.exe", "parvonel-extract.exe"))
     check(not [n for n in left if n.endswith(".tmp") or n.endswith(".part")],
           "no temporary file left once the decoders are done", left)
+
+    # --- all at once again, to a decoder that reads late and leaves the
+    # file: no run may take a file whose decoder has not read it yet.
+    copies = os.path.join(work, "copies")
+    os.makedirs(copies)
+    shutil.copy(late_reader_exe, os.path.join(work, "late_reader.exe"))
+    write(os.path.join(prog, "parvonel.ini"),
+          b'[Program]\r\nShiftProg="%s" %s\r\n' % (win(os.path.join(work, "late_reader.exe")).encode(),
+                                                   win(copies).encode()))
+    started = [Start(build, [program, "--batch", win(os.path.join(work, "in", name))]) for name, _, _, _ in bodies]
+    runs = [Run(build, None, started=s) for s in started]
+    launched = []
+    for (name, _, _, _), run in zip(bodies, runs):
+        launch = [l for l in run.err.split("\n") if l.startswith("launch: ")]
+        check(run.status == 0 and len(launch) == 1 and "late_reader.exe" in launch[0],
+              name + ": handed to the late reader", run)
+        launched.append(launch[0].rsplit("\\", 1)[-1] if launch else "")
+    check(len(set(launched)) == len(bodies), "each run handed over a temporary file of its own: " +
+          ", ".join(launched))
+    deadline = time.time() + 120
+    while time.time() < deadline and len([n for n in os.listdir(copies) if n.endswith(".copy")]) < len(bodies):
+        time.sleep(0.5)
+    read_back = sorted(files(copies).values())
+    # Each envelope names its attachment; every one was read, none twice.
+    def named_in(envelope):
+        for _, _, _, name in bodies:
+            if b'filename="%s"' % name.encode() in envelope or envelope.startswith(b"begin 644 %s\r\n" % name.encode()):
+                return name
+        return "?"
+    named = sorted(named_in(copy) for copy in read_back)
+    check(named == sorted(n for _, _, _, n in bodies), "each late decoder read its own body, none lost",
+          "the envelopes read name: %s" % named)
+    os.remove(os.path.join(prog, "parvonel.ini"))
 
     # --- bad input: its error, exit 1, nothing started
     shutil.rmtree(extracted, ignore_errors=True)
