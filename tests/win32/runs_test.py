@@ -82,15 +82,22 @@ try:
     for name, body, _, _ in bodies:
         write(os.path.join(work, "in", name), body)
 
+    def all_at_once(decoder):
+        """Starts a batch run on every body at once; returns the name of the
+        temporary file each handed to `decoder`."""
+        started = [Start(build, [program, "--batch", win(os.path.join(work, "in", name))])
+                   for name, _, _, _ in bodies]
+        launched = []
+        for (name, _, _, _), started_run in zip(bodies, started):
+            run = Run(build, None, started=started_run)
+            launch = [l for l in run.err.split("\n") if l.startswith("launch: ")]
+            check(run.status == 0 and len(launch) == 1 and decoder in launch[0],
+                  "%s: handed to %s" % (name, decoder), run)
+            launched.append(launch[0].rsplit("\\", 1)[-1] if launch else "")
+        return launched
+
     # --- all at once
-    started = [Start(build, [program, "--batch", win(os.path.join(work, "in", name))]) for name, _, _, _ in bodies]
-    runs = [Run(build, None, started=s) for s in started]
-    launched = []
-    for (name, _, _, _), run in zip(bodies, runs):
-        launch = [l for l in run.err.split("\n") if l.startswith("launch: ")]
-        check(run.status == 0 and len(launch) == 1 and "parvonel-extract.exe" in launch[0],
-              name + ": handed to the shipped decoder", run)
-        launched.append(launch[0].rsplit("\\", 1)[-1] if launch else "")
+    launched = all_at_once("parvonel-extract.exe")
     # A decoder may take its file out of the way before the next run comes
     # by, which may then use the same name; the runs that found a file still
     # waiting took another.
@@ -126,14 +133,7 @@ try:
     write(os.path.join(prog, "parvonel.ini"),
           b'[Program]\r\nShiftProg="%s" %s\r\n' % (win(os.path.join(work, "late_reader.exe")).encode(),
                                                    win(copies).encode()))
-    started = [Start(build, [program, "--batch", win(os.path.join(work, "in", name))]) for name, _, _, _ in bodies]
-    runs = [Run(build, None, started=s) for s in started]
-    launched = []
-    for (name, _, _, _), run in zip(bodies, runs):
-        launch = [l for l in run.err.split("\n") if l.startswith("launch: ")]
-        check(run.status == 0 and len(launch) == 1 and "late_reader.exe" in launch[0],
-              name + ": handed to the late reader", run)
-        launched.append(launch[0].rsplit("\\", 1)[-1] if launch else "")
+    launched = all_at_once("late_reader.exe")
     check(len(set(launched)) == len(bodies), "each run handed over a temporary file of its own: " +
           ", ".join(launched))
     deadline = time.time() + 120
