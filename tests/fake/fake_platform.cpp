@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "base/paths.h"
 #include "base/settings.h"
@@ -285,8 +286,42 @@ std::string FakeTextRules::FileNameToSystem(const std::string& name) {
   return name_to_system ? name_to_system(name) : name;
 }
 
+namespace {
+
+// The UTF-8 text in characters.
+std::vector<std::string> Utf8Chars(const std::string& utf8) {
+  std::vector<std::string> out;
+  for (char c : utf8) {
+    if ((static_cast<unsigned char>(c) & 0xC0) == 0x80 && !out.empty()) {
+      out.back().push_back(c);
+    } else {
+      out.emplace_back(1, c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::optional<std::string> FakeTextRules::FromCharset(const std::string& charset,
                                                       const std::string& bytes) {
+  std::optional<std::string> utf8 = CharsetToUtf8(charset, bytes);
+  if (!utf8 || !holds) return utf8;
+  std::string out;
+  for (const std::string& c : Utf8Chars(*utf8)) out += holds(c) ? c : "_";
+  return out;
+}
+
+bool FakeTextRules::CodePageHolds(const std::string& utf8) {
+  if (!holds) return true;
+  for (const std::string& c : Utf8Chars(utf8)) {
+    if (!holds(c)) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> FakeTextRules::CharsetToUtf8(const std::string& charset,
+                                                        const std::string& bytes) {
   const std::string cs = LowerAnsi(charset);
   if (cs == "utf-8" || cs == "us-ascii") return bytes;
   if (cs != "iso-8859-1") return std::nullopt;

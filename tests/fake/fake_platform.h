@@ -183,6 +183,14 @@ class FakeTextRules : public TextRules {
   std::string FileNameToSystem(const std::string& name) override;
   // Knows UTF-8, US-ASCII and ISO-8859-1 (to UTF-8); nullopt for others.
   std::optional<std::string> FromCharset(const std::string& charset, const std::string& bytes) override;
+  // The fake's code page is UTF-8, as Linux's. `holds`, when set, says
+  // which characters (each in UTF-8) it holds, as a Windows code page:
+  // FromCharset gives "_" for any other.
+  std::function<bool(const std::string&)> holds;
+  std::optional<std::string> CharsetToUtf8(const std::string& charset,
+                                           const std::string& bytes) override;
+  std::string SystemToUtf8(const std::string& text) override { return text; }
+  bool CodePageHolds(const std::string& utf8) override;
   std::string PathCase(const std::string& path) override { return path; }
   std::size_t FindChar(char c, const std::string& s) override;
   std::string FileNamePart(const std::string& path) override;
