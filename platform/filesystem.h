@@ -29,6 +29,13 @@ class FileSystem {
   // refused with a clear error, as are a folder, a device and a pipe.
   // Throws PlatformError.
   virtual std::unique_ptr<OutputStream> Create(const std::string& path) = 0;
+  // Create for a file in `folder` (a path in the system's code page, ending
+  // in its separator) whose name `utf8_name` the code page cannot hold.
+  // Linux paths are UTF-8: there it is Create of the joined path.
+  virtual std::unique_ptr<OutputStream> CreateUtf8Named(const std::string& folder,
+                                                        const std::string& utf8_name) {
+    return Create(folder + utf8_name);
+  }
   // True when something, file or folder, exists at `path`.
   virtual bool Exists(const std::string& path) = 0;
   // True when `path` is an existing folder.

@@ -6,12 +6,22 @@
 
 #include "base/error.h"
 #include "platform/win32/error_text.h"
+#include "platform/win32/text_rules.h"
 
 namespace parvonel::win32 {
 
 namespace {
 
 bool HasNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+std::wstring AnsiToWide(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const int n = static_cast<int>(text.size());
+  const int len = MultiByteToWideChar(CP_ACP, 0, text.data(), n, nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(len > 0 ? len : 0), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), n, out.data(), len);
+  return out;
+}
 
 [[noreturn]] void FailNul(const char* what, const std::string& path) {
   throw PlatformError(std::string(what) + " " + path.c_str() + ": the path holds a NUL byte");
@@ -41,8 +51,9 @@ class HandleInput : public InputStream {
 // partial file where the user expects the whole one.
 class HandleOutput : public OutputStream {
  public:
-  HandleOutput(HANDLE h, std::string temp, std::string path)
-      : h_(h), temp_(std::move(temp)), path_(std::move(path)) {}
+  // `target` is the final path itself, `path` as the messages show it.
+  HandleOutput(HANDLE h, std::string temp, std::wstring target, std::string path)
+      : h_(h), temp_(std::move(temp)), target_(std::move(target)), path_(std::move(path)) {}
   ~HandleOutput() override {
     if (h_ == INVALID_HANDLE_VALUE) return;
     CloseHandle(h_);
@@ -69,7 +80,8 @@ class HandleOutput : public OutputStream {
     if (!CloseHandle(h)) FailAndDelete(temp);
     // Moving replaces what stands under the final name, a symbolic link or
     // other reparse point included, and never writes through it.
-    if (!temp.empty() && !MoveFileExA(temp.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (!temp.empty() &&
+        !MoveFileExW(AnsiToWide(temp).c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
       FailAndDelete(temp);
     }
   }
@@ -84,6 +96,7 @@ class HandleOutput : public OutputStream {
 
   HANDLE h_;
   std::string temp_;  // empty when the file is written in place
+  std::wstring target_;
   std::string path_;
 };
 
@@ -93,8 +106,8 @@ bool Attributes(const std::string& path, WIN32_FILE_ATTRIBUTE_DATA* data) {
 }
 
 // The file itself, never what a reparse point at `path` leads to.
-HANDLE OpenExisting(const std::string& path, DWORD disposition) {
-  return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+HANDLE OpenExisting(const std::wstring& path, DWORD disposition) {
+  return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                      disposition, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
@@ -102,8 +115,8 @@ HANDLE OpenExisting(const std::string& path, DWORD disposition) {
 // is to take (false: nothing does). Anything else is refused: a symbolic
 // link, junction or other reparse point is never written through, and a
 // folder or device is never replaced.
-bool CheckReplaceable(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+bool CheckReplaceable(const std::wstring& target, const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD code = GetLastError();
     if (code == ERROR_FILE_NOT_FOUND) return false;
@@ -121,7 +134,7 @@ bool CheckReplaceable(const std::string& path) {
   }
   // A file the user may not write (locked by another program, denied by
   // its permissions) stays as it is, as it would with a write in place.
-  const HANDLE h = OpenExisting(path, OPEN_EXISTING);
+  const HANDLE h = OpenExisting(target, OPEN_EXISTING);
   if (h == INVALID_HANDLE_VALUE) FailWithLastError("Cannot create file", path);
   const DWORD type = GetFileType(h);
   CloseHandle(h);
@@ -176,9 +189,27 @@ std::unique_ptr<InputStream> Win32FileSystem::OpenRead(const std::string& path) 
 
 std::unique_ptr<OutputStream> Win32FileSystem::Create(const std::string& path) {
   if (HasNul(path)) FailNul("Cannot create file", path);
-  const bool present = CheckReplaceable(path);
+  return CreateAt(path, AnsiToWide(path), path);
+}
+
+std::unique_ptr<OutputStream> Win32FileSystem::CreateUtf8Named(const std::string& folder,
+                                                               const std::string& utf8_name) {
+  const std::string shown = folder + utf8_name;
+  if (HasNul(shown)) FailNul("Cannot create file", shown);
+  // The file name as the code page shows it, for the messages.
+  std::string path = folder;
+  path += ConvertCodePage(utf8_name, CP_UTF8, CP_ACP, "_");
+  return CreateAt(folder, AnsiToWide(folder) + Utf8ToWide(utf8_name), path);
+}
+
+// A new file at `target`, its temporary file in the folder of `beside` (a
+// path in the code page), `path` naming it in messages.
+std::unique_ptr<OutputStream> Win32FileSystem::CreateAt(const std::string& beside,
+                                                        const std::wstring& target,
+                                                        const std::string& path) {
+  const bool present = CheckReplaceable(target, path);
   std::string temp;
-  HANDLE h = CreateTemporary(path, &temp);
+  HANDLE h = CreateTemporary(beside, &temp);
   if (h == INVALID_HANDLE_VALUE) {
     // A folder the user may not add to but whose file he may write (a
     // program installed by the administrator with a writable companion
@@ -186,11 +217,11 @@ std::unique_ptr<OutputStream> Win32FileSystem::Create(const std::string& path) {
     if (!present || GetLastError() != ERROR_ACCESS_DENIED) {
       FailWithLastError("Cannot create file", path);
     }
-    h = OpenExisting(path, TRUNCATE_EXISTING);
+    h = OpenExisting(target, TRUNCATE_EXISTING);
     if (h == INVALID_HANDLE_VALUE) FailWithLastError("Cannot create file", path);
-    return std::make_unique<HandleOutput>(h, std::string(), path);
+    return std::make_unique<HandleOutput>(h, std::string(), target, path);
   }
-  return std::make_unique<HandleOutput>(h, temp, path);
+  return std::make_unique<HandleOutput>(h, temp, target, path);
 }
 
 bool Win32FileSystem::Exists(const std::string& path) {

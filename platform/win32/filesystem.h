@@ -13,12 +13,19 @@ class Win32FileSystem : public FileSystem {
   std::optional<std::uint64_t> LookUpPlainFile(const std::string& path) override;
   std::unique_ptr<InputStream> OpenRead(const std::string& path) override;
   std::unique_ptr<OutputStream> Create(const std::string& path) override;
+  // The same through the wide-character calls, under the name itself.
+  std::unique_ptr<OutputStream> CreateUtf8Named(const std::string& folder,
+                                                const std::string& utf8_name) override;
   bool Exists(const std::string& path) override;
   bool FolderExists(const std::string& path) override;
   void CreateFolder(const std::string& path) override;
   // Programs are registered by ".exe" in their path only (the dispatch's
   // own test): no file is a program by its content here.
   bool IsProgramFile(const std::string& path) override;
+
+ private:
+  std::unique_ptr<OutputStream> CreateAt(const std::string& beside, const std::wstring& target,
+                                         const std::string& path);
 };
 
 }  // namespace parvonel::win32
