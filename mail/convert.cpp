@@ -300,7 +300,9 @@ void MailConverter::SinglePlainPart() {
     for (const std::string& line : held_.lines) Write(line);
   } else {
     rs_.OpenFolder = true;
-    OpenExtractFile(PartFileName());
+    std::string utf8_name;
+    std::string name = PartFileName(utf8_name);
+    OpenExtractFile(std::move(name), utf8_name);
     for (const std::string& line : held_.lines) {
       if (!rs_.PartFile.IsOpen()) break;
       if (part_file_started_) rs_.PartFile.WriteLine("");

@@ -91,8 +91,8 @@ class MailConverter {
   void ReadNextHeader();
   void ReadEmbeddedHeader();
   std::string HeaderText(std::size_t& i, bool decode);
-  std::string PartFileName();
-  void OpenExtractFile(std::string name);
+  std::string PartFileName(std::string& utf8_name);
+  void OpenExtractFile(std::string name, const std::string& utf8_name);
   void CloseExtractFile(bool at_end_of_input);
 
   bool IsBoundaryLine(std::string_view line) const;
@@ -121,6 +121,7 @@ class MailConverter {
   std::vector<std::string> part_headers_;  // PartHeaders
   bool closing_seen_ = false;          // ClosingSeen
   std::string part_name_;              // PartName, with its closing quote
+  std::string part_name_utf8_;         // its RFC 2231 UTF-8 form, when it has one
   std::string low_;                    // scratch: a line lower-cased
 
   // The header lines that belong to the part in hand but were read before

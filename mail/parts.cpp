@@ -1,6 +1,7 @@
 // The part loop of the mail conversion and the end of a run.
 #include "base/block_lines.h"
 #include "base/error.h"
+#include "base/paths.h"
 #include "base/byte_rules.h"
 #include "headertext/headers.h"
 #include "headertext/japanese.h"
@@ -125,19 +126,25 @@ std::string MailConverter::HeaderText(std::size_t& i, bool decode) {
     }
     text += more;
   }
+  std::optional<std::string> utf8;
   if (text.find('\x1B') != std::string::npos) {
     // The Japanese routines give Shift_JIS; from here on the text is in the
-    // system's code page.
-    text = NoLineBreaks(app_.pf.text.FromShiftJis(DecodeJisText(text)));
+    // system's code page, and in UTF-8 for a code page without Japanese.
+    const std::string sjis = DecodeJisText(text);
+    text = NoLineBreaks(app_.pf.text.FromShiftJis(sjis));
+    utf8 = app_.pf.text.CharsetToUtf8("cp932", sjis);
+    if (utf8) utf8 = NoLineBreaks(*utf8);
   }
   // Names in other charsets and in RFC 2231 form, and bare name values.
-  return DecodeNameParams(text, app_.pf.text);
+  return DecodeNameParams(text, app_.pf.text, utf8 ? &*utf8 : nullptr);
 }
 
 // The file name of a plain part: the Content-Disposition's filename, or
-// else the Content-Type's name, from the header texts as decoded.
-std::string MailConverter::PartFileName() {
-  std::string file_name, type_name;
+// else the Content-Type's name, from the header texts as decoded. A name
+// the system's code page cannot hold comes in UTF-8 as well, in
+// `utf8_name` (else it is left empty).
+std::string MailConverter::PartFileName(std::string& utf8_name) {
+  std::string file_name, type_name, file_utf8, type_utf8;
   for (std::size_t i = 0; i + 1 < part_headers_.size(); ++i) {
     const std::string& entry = part_headers_[i];
     if (!StartsWithNoCase(entry, "content-")) continue;
@@ -145,11 +152,18 @@ std::string MailConverter::PartFileName() {
     const bool decode = entry.find(kEncodedWordPrefix) != std::string::npos;
     const std::string text = HeaderText(i, decode);
     // A later header text with the parameter replaces what an earlier gave.
-    if (auto v = ParamValue(text, "filename")) file_name = *v;
+    if (auto v = ParamValue(text, "filename")) {
+      file_name = *v;
+      file_utf8 = Utf8Name(ParamValue(text, "filename*").value_or("")).value_or("");
+    }
     if (StartsWithNoCase(text, "content-type:")) {
-      if (auto v = ParamValue(text, "name")) type_name = *v;
+      if (auto v = ParamValue(text, "name")) {
+        type_name = *v;
+        type_utf8 = Utf8Name(ParamValue(text, "name*").value_or("")).value_or("");
+      }
     }
   }
+  utf8_name = file_name.empty() ? type_utf8 : file_utf8;
   return file_name.empty() ? type_name : file_name;
 }
 
@@ -158,7 +172,9 @@ std::string MailConverter::PartFileName() {
 // one is held back in case it carries a uuencode or BinHex block.
 void MailConverter::PlainPartHeader() {
   rs_.OpenFolder = true;
-  OpenExtractFile(PartFileName());
+  std::string utf8_name;
+  std::string name = PartFileName(utf8_name);
+  OpenExtractFile(std::move(name), utf8_name);
   DropHeldPart();
   held_.holding = !rs_.PartFile.IsOpen();
 }
@@ -166,7 +182,7 @@ void MailConverter::PlainPartHeader() {
 // Opens PartFile for the plain part's file `name` inside ExtractDir; an
 // empty name opens nothing. The name comes from the mail: only its last
 // component is used, so nothing can be written outside ExtractDir.
-void MailConverter::OpenExtractFile(std::string name) {
+void MailConverter::OpenExtractFile(std::string name, const std::string& utf8_name) {
   if (name.empty()) return;
   TextRules& rules = app_.pf.text;
   // A C string ends at its first NUL, and so does the name as the file
@@ -187,7 +203,15 @@ void MailConverter::OpenExtractFile(std::string name) {
   const std::string path = dir + name;
   if (!app_.pf.fs.FolderExists(dir)) app_.pf.fs.CreateFolder(dir);
   app_.pf.window.ShowMessage("A file will be extracted to:\n\r" + path);
-  rs_.PartFile.Rewrite(app_.pf.fs.Create(path), path);
+  // A name the code page cannot hold is written under its real name, which
+  // the message above shows as the code page can. In UTF-8 a separator is
+  // always a character of its own.
+  const std::string real = TextAfterLastOf(utf8_name, "\\/:");
+  if (!real.empty() && real != "." && real != ".." && real.find('\0') == std::string::npos) {
+    rs_.PartFile.Rewrite(app_.pf.fs.CreateUtf8Named(dir, real), path);
+  } else {
+    rs_.PartFile.Rewrite(app_.pf.fs.Create(path), path);
+  }
   part_file_started_ = false;
 }
 
@@ -218,8 +242,10 @@ void MailConverter::EncodedPartHeader() {
         const std::string value = Copy(text, p + 6, kValueWindow);
         // PartName keeps its closing quote.
         part_name_ = Copy(value, 1, app_.pf.text.FindChar('"', value));
+        part_name_utf8_ = ParamValue(text, "name*").value_or("");
       } else {
         part_name_.clear();
+        part_name_utf8_.clear();
       }
     } else if (StartsWith(low, "content-disposition:") && Pos("filename=", low) == 0 &&
                !part_name_.empty()) {
@@ -227,6 +253,9 @@ void MailConverter::EncodedPartHeader() {
       // would leave the header malformed.
       text += "; filename=\"";
       text += part_name_;
+      if (!part_name_utf8_.empty() && part_name_.back() == '"') {
+        text += "; filename*=" + part_name_utf8_;
+      }
     }
     Write(text);
   }
