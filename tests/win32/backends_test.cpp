@@ -240,6 +240,73 @@ TEST(Win32FileSystem, WritesUnderATemporaryNameUntilClosed) {
   EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"att.txt", "empty"}));
 }
 
+// A name the code page cannot hold (Korean, and "é" under code page 932)
+// is written under that very name, through the wide-character calls, with
+// nothing left under the "_" form the code page shows; a folder standing
+// under the name is refused with a message naming the file as the code
+// page can.
+TEST(Win32FileSystem, NamesTheCodePageCannotHold) {
+  TempDir dir;
+  Win32FileSystem fs;
+  const std::string folder = dir.path() + "\\";
+  for (const char* name : {"한국어.txt", "café-naïve.txt"}) {
+    SCOPED_TRACE(name);
+    const std::wstring wide = Utf8ToWide(folder) + Utf8ToWide(name);
+    auto out = fs.CreateUtf8Named(folder, name);
+    out->Write("data", 4);
+    out->Close();
+    const HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                 nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    char buf[16] = {};
+    DWORD got = 0;
+    ReadFile(h, buf, sizeof buf, &got, nullptr);
+    CloseHandle(h);
+    EXPECT_EQ(std::string(buf, got), "data");
+    // Replaced like any file, never doubled under the code page's form.
+    auto again = fs.CreateUtf8Named(folder, name);
+    again->Write("new", 3);
+    again->Close();
+    EXPECT_EQ(Listing(dir.path()).size(), 1u);
+    EXPECT_TRUE(DeleteFileW(wide.c_str()));
+  }
+  const std::wstring sub = Utf8ToWide(folder) + L"\xD55C.txt";
+  ASSERT_TRUE(CreateDirectoryW(sub.c_str(), nullptr));
+  EXPECT_EQ(ErrorOf([&] { fs.CreateUtf8Named(folder, "\xED\x95\x9C.txt"); })
+                .rfind("Cannot create file " + folder + "_.txt: ", 0),
+            0u);
+  EXPECT_TRUE(RemoveDirectoryW(sub.c_str()));
+  EXPECT_TRUE(Listing(dir.path()).empty());
+}
+
+// Code page 932 lacks Korean and "é": such a name is held only as UTF-8,
+// and its code-page form has "_" where a best-fit look-alike ("e") would
+// hide the loss.
+TEST(Win32TextRules, NamesOutsideTheCodePage) {
+  Win32TextRules rules;
+  struct Case {
+    const char* charset;
+    std::string bytes;
+    std::string system;  // FromCharset
+    std::string utf8;    // CharsetToUtf8
+    bool held;
+  } cases[] = {
+      {"utf-8", "plain.txt", "plain.txt", "plain.txt", true},
+      {"utf-8", "テ.txt", "\x83\x65.txt", "テ.txt", true},
+      {"utf-8", "한국어.txt", "___.txt", "한국어.txt", false},
+      {"iso-8859-1", "caf\xE9.txt", "caf_.txt", "café.txt", false},
+      {"euc-kr", "\xC7\xD1.txt", "_.txt", "한.txt", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(rules.FromCharset(c.charset, c.bytes), c.system);
+    EXPECT_EQ(rules.CharsetToUtf8(c.charset, c.bytes), c.utf8);
+    EXPECT_EQ(rules.CodePageHolds(c.utf8), c.held);
+    if (c.held) EXPECT_EQ(rules.SystemToUtf8(c.system), c.utf8);
+  }
+  EXPECT_EQ(rules.CharsetToUtf8("x-unknown", "a"), std::nullopt);
+}
+
 // Links made by the test run on the Linux side (Wine cannot make them):
 // a link to a file outside, one to a folder outside and a dangling one. Wine
 // shows a link to a folder as a reparse point, which is refused, and a link

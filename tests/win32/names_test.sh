@@ -7,7 +7,11 @@
 # - a name the code page holds only with look-alikes (café-naïve.txt) the
 #   same;
 # - a mail with Japanese names runs to its end under code page 932 and
-#   under code page 1252, where the Japanese names cannot be held.
+#   under code page 1252, where the Japanese names cannot be held;
+# - a mail with Korean and accented names (foreign-names.eml), under both
+#   code pages: the parts the program writes itself keep their real names,
+#   and the temporary file gives a name the code page cannot hold in UTF-8
+#   as well, while a name it holds is written as before.
 set -uo pipefail
 build=$1 program=$2
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -65,7 +69,34 @@ for case in "ja_JP.UTF-8 CP932" "C.UTF-8 CP1252"; do
   if [ "$2" = CP932 ]; then
     [ -f "$desktop/parvonel/テソ.txt" ] && [ -f "$desktop/parvonel/ソス.txt" ]
     report $? "under CP932 the parts keep their Japanese names"
+  else
+    # The name in an ISO-2022-JP word is known for Japanese; the raw
+    # Shift_JIS one is taken as the code page's own bytes, as any raw name.
+    [ -f "$desktop/parvonel/テソ.txt" ]
+    report $? "under CP1252 the part named in an ISO-2022-JP word keeps its name"
   fi
+done
+
+mail=$(win "$root/tests/win32/foreign-names.eml")
+for case in "ja_JP.UTF-8 CP932" "C.UTF-8 CP1252"; do
+  set -- $case
+  rm -rf "$desktop/parvonel" "$work/prog/parvonel.tmp"
+  run "$1" "$2" /m "$mail"
+  [ "$status" = 0 ] && ! grep -q '^error:' <<<"$out" && grep -q '^launch: ' <<<"$out"
+  report $? "the mail with foreign names under $2 runs to the launch"
+  listing=$(cd "$desktop/parvonel" 2>/dev/null && ls | LC_ALL=C sort | tr '\n' ' ')
+  [ "$listing" = "café-naïve.txt 중국어.txt 한국어.txt " ] &&
+    [ "$(cat "$desktop/parvonel/한국어.txt")" = korean ] &&
+    [ "$(cat "$desktop/parvonel/중국어.txt")" = chinese ]
+  report $? "under $2 the extracted parts keep their real names (got: $listing)"
+  tmp=$(tr -d '\r' <"$work/prog/parvonel.tmp" 2>/dev/null)
+  # Code page 1252 holds the accented name but no Korean, 932 neither.
+  grep -qF "name=\"___.bin\"; name*=UTF-8''%ED%95%9C%EA%B5%AD%EC%96%B4.bin" <<<"$tmp" &&
+    grep -qF "filename=\"___.bin\"; filename*=UTF-8''%ED%95%9C%EA%B5%AD%EC%96%B4.bin" <<<"$tmp" &&
+    grep -qxF 'Content-Type: application/octet-stream; name="plain.bin"' <<<"$tmp" &&
+    grep -qxF 'Content-Disposition: attachment; filename="plain.bin"' <<<"$tmp"
+  report $? "under $2 the temporary file names the Korean part in UTF-8 as well, and only it"
+  [ "$fail" = 0 ] || { printf '%s\n' "$out" | head -8; printf '%s\n' "$tmp" | grep -i name; }
 done
 rm -rf "$desktop/parvonel"
 exit "$fail"
