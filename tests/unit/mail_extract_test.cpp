@@ -119,8 +119,11 @@ TEST(MailExtract, NamesTheCodePageCannotHold) {
   const std::string korean = "%ED%95%9C%EA%B5%AD%EC%96%B4";
   const std::string out = m.Convert(Lines({
       "Content-Type: multipart/mixed; boundary=\"b\"", "", "--b",
+      "Content-Type: text/plain",
       "Content-Disposition: attachment; filename*=UTF-8''" + korean + ".txt", "", "k", "--b",
+      "Content-Type: text/plain",
       "Content-Disposition: attachment; filename=\"=?UTF-8?B?7KSR6rWt7Ja0LnR4dA==?=\"", "", "c", "--b",
+      "Content-Type: text/plain",
       "Content-Disposition: attachment; filename=\"=?iso-8859-1?Q?caf=E9.txt?=\"", "", "e", "--b",
       "Content-Type: text/plain; name=\"=?iso-8859-1?Q?na=EFve.txt?=\"", "", "i", "--b",
       "Content-Type: a/b; name=\"=?UTF-8?B?7ZWc6rWt7Ja0LmJpbg==?=\"", b64, "Content-Disposition: attachment", "",

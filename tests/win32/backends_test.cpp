@@ -302,7 +302,9 @@ TEST(Win32TextRules, NamesOutsideTheCodePage) {
     EXPECT_EQ(rules.FromCharset(c.charset, c.bytes), c.system);
     EXPECT_EQ(rules.CharsetToUtf8(c.charset, c.bytes), c.utf8);
     EXPECT_EQ(rules.CodePageHolds(c.utf8), c.held);
-    if (c.held) EXPECT_EQ(rules.SystemToUtf8(c.system), c.utf8);
+    if (c.held) {
+      EXPECT_EQ(rules.SystemToUtf8(c.system), c.utf8);
+    }
   }
   EXPECT_EQ(rules.CharsetToUtf8("x-unknown", "a"), std::nullopt);
 }
