@@ -6,6 +6,7 @@
 #include "analysis/detect.h"
 #include "analysis/scan.h"
 #include "base/byte_rules.h"
+#include "base/error.h"
 #include "base/textfile.h"
 #include "decoders/choice.h"
 #include "decoders/discovery.h"
@@ -30,6 +31,19 @@ std::vector<std::string> PreviewLines(App& app) {
   }
   w.MemoClearModified();
   return preview;
+}
+
+// Only a plain file with something in it goes on: a file that does not
+// exist, a folder, a pipe or device, or one that cannot be read gets the
+// error of opening it ("Cannot open file X: reason"), and an empty file
+// one of its own, before anything is written or started. Either ends the
+// dispatch as any other error does.
+void RequireInputFile(App& app) {
+  const std::string& path = app.rs.TargetFile;
+  (void)app.pf.fs.OpenRead(path);
+  if (app.pf.fs.LookUpPlainFile(path).value_or(0) == 0) {
+    throw PlatformError("File " + path + " is empty: there is nothing to decode");
+  }
 }
 
 // A dropped or named program is registered instead of processed: a path
@@ -66,6 +80,7 @@ void ProcessFile(App& app) {
   // The memo may be showing the read-only help text.
   w.MemoSetReadOnly(false);
   w.MemoClear();
+  RequireInputFile(app);
 
   if (rs.MailMode) {
     OpenInput(app);

@@ -68,8 +68,9 @@ void Timer1Timer(App& app) {
   if (app.rs.DebugMode == debug::kOff) app.pf.window.Close();
 }
 
-void RunStartUp(App& app) {
+void RunStartUp(App& app, const std::function<void()>& show) {
   RunEvent(app, [&] { ShowInitialLines(app); });
+  if (show) show();
   RunEvent(app, [&] { ShowUp(app); });
 }
 

@@ -2,6 +2,7 @@
 // the dispatch.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "state/app.h"
@@ -17,8 +18,10 @@ void FormDropFile(App& app, const std::string& path);
 // Tick of Timer1: closes the window when DebugMode is 0.
 void Timer1Timer(App& app);
 // The window's start-up as every front end runs it: ShowInitialLines as
-// the window is created, then ShowUp, each as an event of its own.
-void RunStartUp(App& app);
+// the window is created, then ShowUp, each as an event of its own. A front
+// end that shows its window itself passes `show` to do it between the two,
+// so that the boxes ShowUp raises stand over the window.
+void RunStartUp(App& app, const std::function<void()>& show = {});
 // The memo's five lines as the window is created, before ShowUp: three
 // empty lines and the two lines that ask for a dropped attachment.
 void ShowInitialLines(App& app);

@@ -1,5 +1,7 @@
 #include "base/paths.h"
 
+#include <string>
+
 namespace parvonel {
 
 std::string TextAfterLastOf(std::string_view path, std::string_view separators) {
@@ -20,6 +22,35 @@ std::string ReplaceExtension(std::string_view path, std::string_view ext,
   }
   out.append(ext);
   return out;
+}
+
+std::string NumberedName(std::string_view name, unsigned n) {
+  if (n == 0) return std::string(name);
+  std::size_t dot = name.rfind('.');
+  if (dot == 0 || dot == std::string_view::npos) dot = name.size();
+  std::string out(name.substr(0, dot));
+  out += " (" + std::to_string(n) + ")";
+  out.append(name.substr(dot));
+  return out;
+}
+
+long TemporaryFileProcess(std::string_view name) {
+  constexpr std::string_view kHead = ".parvonel-";
+  constexpr std::string_view kTail = ".part";
+  if (name.size() <= kHead.size() + kTail.size() || name.substr(0, kHead.size()) != kHead ||
+      name.substr(name.size() - kTail.size()) != kTail) {
+    return 0;
+  }
+  const std::string_view middle = name.substr(kHead.size(), name.size() - kHead.size() - kTail.size());
+  const std::size_t dash = middle.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash + 1 == middle.size() || dash > 9) return 0;
+  long pid = 0;
+  for (std::size_t i = 0; i < middle.size(); ++i) {
+    if (i == dash) continue;
+    if (middle[i] < '0' || middle[i] > '9') return 0;
+    if (i < dash) pid = pid * 10 + (middle[i] - '0');
+  }
+  return pid;
 }
 
 }  // namespace parvonel

@@ -16,4 +16,14 @@ std::string TextAfterLastOf(std::string_view path, std::string_view separators);
 std::string ReplaceExtension(std::string_view path, std::string_view ext,
                              std::string_view separators);
 
+// The name a new file takes when `name` (a file-name part, no folder) is
+// taken: "name (n).ext", the number before the extension; a name that
+// starts with its only "." (".profile") has no extension. n = 0 gives
+// `name` itself.
+std::string NumberedName(std::string_view name, unsigned n);
+
+// True for a name of the form the file systems give their temporary files
+// (".parvonel-PID-N.part"): the process id, or 0 when it is not one.
+long TemporaryFileProcess(std::string_view name);
+
 }  // namespace parvonel

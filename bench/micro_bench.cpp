@@ -1,6 +1,7 @@
 // Micro-benchmarks of the routines every byte of an input goes through:
 // the line reader and writer, the byte scan, detection's first pass, the
-// envelope copy and the mail conversion's body loop. Inputs are built in
+// envelope copy and the mail conversion's body loop; and the shipped
+// decoder's: each transfer-encoding decoder alone and its whole engine. Inputs are built in
 // memory (fixed, no randomness from outside) and files live in an
 // in-memory file system that neither copies an input on open nor keeps
 // what is written, so the figures are the routines' own.
@@ -22,6 +23,8 @@
 #include "analysis/scan.h"
 #include "base/textfile.h"
 #include "envelope/decode_as.h"
+#include "extract/codecs.h"
+#include "extract/extractor.h"
 #include "tests/fake/fake_platform.h"
 
 namespace parvonel {
@@ -129,9 +132,25 @@ class CountingOutput : public OutputStream {
   std::size_t* count_;
 };
 
+// A new file that counts what is written and keeps none of it.
+class CountingNewFile : public NewFile {
+ public:
+  CountingNewFile(std::size_t* count, std::string path) : count_(count), path_(std::move(path)) {}
+  void Write(const char*, std::size_t n) override { *count_ += n; }
+  void Close() override { taken_ = path_; }
+  const std::string& PathTaken() const override { return taken_; }
+
+ private:
+  std::size_t* count_;
+  std::string path_, taken_;
+};
+
 class MemoryFileSystem : public fake::FakeFileSystem {
  public:
   std::size_t written = 0;
+  std::unique_ptr<NewFile> CreateNew(const std::string& path) override {
+    return std::make_unique<CountingNewFile>(&written, path);
+  }
   std::unique_ptr<InputStream> OpenRead(const std::string& path) override {
     return std::make_unique<ViewInput>(files.at(path));
   }
@@ -251,6 +270,133 @@ void ConvertOver(benchmark::State& state, const std::string& mail) {
 void MailBodyLoop(benchmark::State& state) { ConvertOver(state, WholeMail(g_size)); }
 void MailManyParts(benchmark::State& state) { ConvertOver(state, ManyParts(g_size)); }
 
+// --- the shipped decoder's engine
+
+// `size` bytes of quoted-printable text: words, an escape now and then,
+// soft line breaks, as a mail program writes a text with accents.
+std::string QuotedPrintableBody(std::size_t size) {
+  Lcg rng;
+  std::string out;
+  out.reserve(size + 80);
+  std::string line;
+  while (out.size() < size) {
+    const std::uint32_t r = rng.Next() % 16;
+    if (r == 0) {
+      line += "=C3=A9";
+    } else if (r == 1) {
+      line += ' ';
+    } else {
+      line.push_back(static_cast<char>('a' + r));
+    }
+    if (line.size() >= 72) {
+      out += line + (rng.Next() % 2 ? "=\r\n" : "\r\n");
+      line.clear();
+    }
+  }
+  return out;
+}
+
+// `size` bytes of uuencoded lines of 45 bytes each.
+std::string UuencodeBody(std::size_t size) {
+  Lcg rng;
+  std::string out;
+  out.reserve(size + 80);
+  while (out.size() < size) {
+    out.push_back('M');
+    for (int i = 0; i < 60; ++i) out.push_back(static_cast<char>(' ' + 1 + rng.Next() % 63));
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::vector<std::string_view> Lines(const std::string& body) {
+  std::vector<std::string_view> lines;
+  for (std::size_t at = 0; at < body.size();) {
+    const std::size_t end = body.find("\r\n", at);
+    lines.push_back(std::string_view(body).substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+// The decoders on their own, a line at a time as the engine feeds them.
+void DecodeBase64(benchmark::State& state) {
+  const std::string body = Base64Body(g_size);
+  const std::vector<std::string_view> lines = Lines(body);
+  std::string out(body.size(), '\0');
+  std::size_t n = 0;
+  for (auto _ : state) {
+    extract::Base64Decoder d;
+    n = 0;
+    for (std::string_view line : lines) n += d.Feed(line, out.data() + n);
+    benchmark::DoNotOptimize(out.data());
+  }
+  if (n != lines.size() * 57) Fail(state, "not decoded");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+}
+
+void DecodeQuotedPrintable(benchmark::State& state) {
+  const std::string body = QuotedPrintableBody(g_size);
+  const std::vector<std::string_view> lines = Lines(body);
+  std::string out;
+  out.reserve(body.size());
+  for (auto _ : state) {
+    extract::QpDecoder d("\n");
+    out.clear();
+    for (std::string_view line : lines) d.Feed(line, true, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  if (out.find("\xC3\xA9") == std::string::npos) Fail(state, "not decoded");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+}
+
+void DecodeUuencode(benchmark::State& state) {
+  const std::string body = UuencodeBody(g_size);
+  const std::vector<std::string_view> lines = Lines(body);
+  std::string out(body.size(), '\0');
+  std::uint64_t bad = 0;
+  std::size_t n = 0;
+  for (auto _ : state) {
+    n = 0;
+    for (std::string_view line : lines) n += extract::DecodeUuLine(line, extract::UuTable(), out.data() + n, &bad);
+    benchmark::DoNotOptimize(out.data());
+  }
+  if (n != lines.size() * 45 || bad != 0) Fail(state, "not decoded");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+}
+
+struct Quiet : extract::Report {
+  void Written(const std::string&, std::uint64_t) override { ++written; }
+  void Failed(const std::string&, const std::string&) override { ++failed; }
+  int written = 0, failed = 0;
+};
+
+// The whole engine over a mail: line reader, the walk, the decoder, the
+// file written.
+void ExtractOver(benchmark::State& state, const std::string& mail, int files) {
+  MemoryFileSystem fs;
+  fake::FakeTextRules text;
+  Quiet quiet;
+  for (auto _ : state) {
+    quiet = Quiet();
+    extract::Options options;
+    options.folder = "/out/";
+    extract::Extractor x(fs, text, options, quiet);
+    ViewInput in(mail);
+    x.Run(in);
+  }
+  if (quiet.written != files || quiet.failed != 0) Fail(state, "not every file written");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * mail.size()));
+}
+
+void ExtractMail(benchmark::State& state) { ExtractOver(state, WholeMail(g_size), 1); }
+void ExtractManyParts(benchmark::State& state) {
+  const std::string mail = ManyParts(g_size);
+  int parts = 0;
+  for (std::size_t at = 0; (at = mail.find("name=\"f", at)) != std::string::npos; ++at) ++parts;
+  ExtractOver(state, mail, parts);
+}
+
 }  // namespace
 }  // namespace parvonel
 
@@ -273,6 +419,11 @@ int main(int argc, char** argv) {
   RegisterBenchmark("Envelope/Base64Copy", parvonel::EnvelopeCopy)->Unit(benchmark::kMillisecond);
   RegisterBenchmark("Mail/BodyLoop", parvonel::MailBodyLoop)->Unit(benchmark::kMillisecond);
   RegisterBenchmark("Mail/ManyParts", parvonel::MailManyParts)->Unit(benchmark::kMillisecond);
+  RegisterBenchmark("Decode/Base64", parvonel::DecodeBase64)->Unit(benchmark::kMillisecond);
+  RegisterBenchmark("Decode/QuotedPrintable", parvonel::DecodeQuotedPrintable)->Unit(benchmark::kMillisecond);
+  RegisterBenchmark("Decode/Uuencode", parvonel::DecodeUuencode)->Unit(benchmark::kMillisecond);
+  RegisterBenchmark("Extract/Mail", parvonel::ExtractMail)->Unit(benchmark::kMillisecond);
+  RegisterBenchmark("Extract/ManyParts", parvonel::ExtractManyParts)->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return parvonel::g_failed ? 1 : 0;

@@ -102,3 +102,10 @@ function(parvonel_setup_takes_the_decoder)
   endforeach()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL parvonel_setup_takes_the_decoder)
+
+# --- the shipped decoder, parvonel-extract.exe beside parvonel.exe: the
+# decoder of last resort when no archiver is registered
+add_executable(parvonel_extract_program WIN32 extract/program/win32_main.cpp)
+target_link_libraries(parvonel_extract_program PRIVATE parvonel_extract parvonel_win32)
+set_target_properties(parvonel_extract_program PROPERTIES OUTPUT_NAME parvonel-extract)
+add_dependencies(parvonel parvonel_extract_program)

@@ -38,6 +38,18 @@ void SelectDecoders(App& app) {
   } else {
     rs.BinHexProg = FirstCommand({&rs.AssocProg, &rs.ShiftProg});
   }
+  // Nothing found anywhere: the decoder shipped beside the program, where
+  // the system has one and it is there, does both jobs.
+  if (rs.DecodeProg.empty() && rs.BinHexProg.empty()) {
+    const std::string name = app.pf.system.LastResortDecoder();
+    if (name.empty()) return;
+    const std::string program = app.pf.system.ProgramPath();
+    const std::string path =
+        program.substr(0, program.size() - app.pf.text.FileNamePart(program).size()) + name;
+    if (!app.pf.fs.LookUpPlainFile(path)) return;
+    rs.DecodeProg = path.find(' ') != std::string::npos ? "\"" + path + "\"" : path;
+    rs.BinHexProg = rs.DecodeProg;
+  }
 }
 
 void RegisterDecoder(App& app) {

@@ -1,11 +1,13 @@
 #include "envelope/decode_as.h"
 
+#include <optional>
 #include <string>
 
 #include "base/block_lines.h"
 #include "base/byte_rules.h"
 #include "base/textfile.h"
 #include "base/fixed_texts.h"
+#include "envelope/temp_file.h"
 #include "mail/convert.h"
 
 namespace parvonel {
@@ -31,6 +33,23 @@ std::string LabelOf(std::int32_t code) {
     default:
       return std::string();
   }
+}
+
+// The name the decoded file gets: the input's own name, except that a name
+// which only tells how the body is encoded (report.b64, REPORT.UUE) loses
+// that extension, so that the decoded file is "report" and not a second
+// "report.b64" holding other bytes.
+std::string AttachmentName(const std::string& file_name) {
+  static constexpr const char* kEncodingExtensions[] = {".b64", ".base64", ".uue", ".uu",
+                                                        ".hqx", ".bhx",    ".qp"};
+  const std::string lower = LowerAnsi(file_name);
+  for (const char* ext : kEncodingExtensions) {
+    const std::string_view e(ext);
+    if (lower.size() > e.size() && lower.ends_with(e)) {
+      return file_name.substr(0, file_name.size() - e.size());
+    }
+  }
+  return file_name;
 }
 
 bool IsBareBody(std::int32_t code) { return code >= code::kBase64 && code <= code::kBinHexBody; }
@@ -60,13 +79,13 @@ void CopyNonEmptyLines(TextFile& in, TextFile& out) {
 
 // The envelope of a bare body (codes 1 to 4) around the input's non-empty
 // lines, or the rewritten mail (code 6), into the temporary file.
-void WriteTemporaryFile(App& app, const std::string& file_name) {
+void WriteTemporaryFile(App& app, const std::string& file_name, const std::string& tmp_path) {
   RunState& rs = app.rs;
   TextFile& tmp = rs.TmpFile;
   const std::int32_t c = rs.EncodingCode;
   const std::string boundary_line(texts::kFixedBoundaryLine);
 
-  tmp.Rewrite(app.pf.fs.Create(app.TempPath()), app.TempPath());
+  tmp.Rewrite(app.pf.fs.Create(tmp_path), tmp_path);
   if (c == code::kBase64 || c == code::kQuotedPrintable) {
     tmp.WriteLine("Content-Type: multipart/mixed;\tboundary=\"" + std::string(texts::kFixedBoundary) + "\"");
     tmp.WriteLine("");
@@ -110,11 +129,11 @@ void WriteTemporaryFile(App& app, const std::string& file_name) {
 }
 
 // The temporary file, line by line, into the memo (debug listing).
-void ListTemporaryFile(App& app) {
+void ListTemporaryFile(App& app, const std::string& tmp_path) {
   Window& w = app.pf.window;
   w.MemoAppend(std::string());
   TextFile listing;
-  listing.Reset(app.pf.fs.OpenRead(app.TempPath()), app.TempPath(), app.pf.text.TextLineEnds());
+  listing.Reset(app.pf.fs.OpenRead(tmp_path), tmp_path, app.pf.text.TextLineEnds());
   std::string line;
   while (!listing.Eof()) {
     listing.ReadLine(line, kLongestShownLine);
@@ -139,7 +158,9 @@ void DecodeAs(App& app, std::int32_t code) {
   const bool forced = code < 0;
   if (forced) rs.EncodingCode = static_cast<std::int32_t>(-static_cast<std::int64_t>(code));
 
-  const std::string file_name = app.pf.text.FileNamePart(rs.TargetFile);
+  const std::string file_name = AttachmentName(app.pf.text.FileNamePart(rs.TargetFile));
+  // Claimed while it is written and until a decoder has it.
+  std::optional<TemporaryFile> tmp_file;
 
   if (rs.IsBinary) {
     // Binary input goes to the decoder as it is, whatever the code says.
@@ -152,10 +173,14 @@ void DecodeAs(App& app, std::int32_t code) {
       w.MemoAppend("Encoding: " + LabelOf(rs.EncodingCode));
       w.MemoClearModified();
     }
-    if (rs.EncodingCode < code::kBinHex) WriteTemporaryFile(app, file_name);
+    if (rs.EncodingCode < code::kBinHex) {
+      tmp_file.emplace(app);
+      WriteTemporaryFile(app, file_name, tmp_file->path());
+    }
   }
+  const std::string tmp_path = tmp_file ? tmp_file->path() : app.TempPath();
 
-  if (rs.DebugMode >= debug::kDetails && rs.EncodingCode > code::kEnveloped) ListTemporaryFile(app);
+  if (rs.DebugMode >= debug::kDetails && rs.EncodingCode > code::kEnveloped) ListTemporaryFile(app, tmp_path);
 
   if (rs.EncodingCode == code::kMail || rs.EncodingCode == code::kMailNoParts) {
     w.ShowMessage("No files attached.");
@@ -165,7 +190,7 @@ void DecodeAs(App& app, std::int32_t code) {
   // Input with Unix or Mac line ends goes to the decoder as it is, even when
   // a forced code wrote an envelope.
   const bool pass_input = rs.UnixMacText || rs.IsBinary || rs.EncodingCode < code::kEnveloped;
-  const std::string file = pass_input ? rs.TargetFile : app.TempPath();
+  const std::string file = pass_input ? rs.TargetFile : tmp_path;
   std::string shown_file = file;
   if (Pos(" ", file) > 0 && Pos("\"", file) == 0) shown_file = "\"" + file + "\"";
 
@@ -189,8 +214,9 @@ void DecodeAs(App& app, std::int32_t code) {
     // Whether the decoder started is not reported in the window; the batch
     // front end's launcher reports it.
     std::string reason;
-    (void)app.pf.launcher.StartDecoder(LaunchRequest{command, decoder, file, rs.ExtractDir},
-                                       &reason);
+    const bool started = app.pf.launcher.StartDecoder(
+        LaunchRequest{command, decoder, file, rs.ExtractDir, pass_input ? std::string() : file}, &reason);
+    if (started && tmp_file && !pass_input) tmp_file->Handed();
   }
 }
 

@@ -43,7 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rs.CanLaunch = true;
   rs.TargetFile = kTarget;
   f.fs.files[kTarget] = content;
-  if (!RunEvent(*f.app, [&] { ProcessFile(*f.app); })) __builtin_trap();
+  const bool done = RunEvent(*f.app, [&] { ProcessFile(*f.app); });
+  // An empty file is refused with an error and starts nothing; any other
+  // content runs the dispatch to its end.
+  if (content.empty()) {
+    if (done || !f.launcher.started.empty()) __builtin_trap();
+    return 0;
+  }
+  if (!done) __builtin_trap();
   if (f.fs.open_streams != 0) __builtin_trap();
   for (const std::string& line : f.window.memo()) {
     if (line.size() > kLongestShownLine + 64) __builtin_trap();

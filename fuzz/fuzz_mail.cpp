@@ -16,6 +16,7 @@
 
 #include "envelope/decode_as.h"
 #include "app/events.h"
+#include "base/paths.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/posix/filesystem.h"
 #include "tests/fake/fake_platform.h"
@@ -168,10 +169,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (e.path().filename() != "parvonel.tmp") __builtin_trap();
     }
     if (!fs::is_symlink(root / "out" / "x") || !fs::is_symlink(root / "out" / "n")) __builtin_trap();
-    if (well_formed && name != "x" && name != "n") {
-      if (!ok || ReadFile(root / "out" / name) != expected) __builtin_trap();
+    // The part is written under its name, or the next free one when a link
+    // or an earlier part holds that: nothing is replaced.
+    if (well_formed) {
+      if (!ok) __builtin_trap();
+      bool found = false;
+      for (unsigned k = name == "x" || name == "n" ? 1 : 0; k < 64 && !found; ++k) {
+        const fs::path taken = root / "out" / NumberedName(name, k);
+        found = fs::is_regular_file(fs::symlink_status(taken)) && ReadFile(taken) == expected;
+      }
+      if (!found) __builtin_trap();
     }
-    if (well_formed && (name == "x" || name == "n") && ok) __builtin_trap();
   }
   std::error_code ec;
   fs::remove_all(root, ec);

@@ -1,8 +1,8 @@
 // The part loop of the mail conversion and the end of a run.
 #include "base/block_lines.h"
 #include "base/error.h"
-#include "base/paths.h"
 #include "base/byte_rules.h"
+#include "base/paths.h"
 #include "headertext/headers.h"
 #include "headertext/japanese.h"
 #include "mail/mail_converter.h"
@@ -200,8 +200,12 @@ void MailConverter::OpenExtractFile(std::string name, const std::string& utf8_na
   if (dir.empty() || dir.back() != rules.Separator()) {
     throw PlatformError("No extraction folder for " + name);
   }
-  const std::string path = dir + name;
   if (!app_.pf.fs.FolderExists(dir)) app_.pf.fs.CreateFolder(dir);
+  // A file of the same name is never replaced: the part takes the first
+  // free "name (n).ext", which the message names. Should another file take
+  // that name meanwhile, the file system picks the next one.
+  std::string path = dir + name;
+  for (unsigned n = 1; app_.pf.fs.Exists(path); ++n) path = dir + NumberedName(name, n);
   app_.pf.window.ShowMessage("A file will be extracted to:\n\r" + path);
   // A name the code page cannot hold is written under its real name, which
   // the message above shows as the code page can. In UTF-8 a separator is
@@ -210,7 +214,7 @@ void MailConverter::OpenExtractFile(std::string name, const std::string& utf8_na
   if (!real.empty() && real != "." && real != ".." && real.find('\0') == std::string::npos) {
     rs_.PartFile.Rewrite(app_.pf.fs.CreateUtf8Named(dir, real), path);
   } else {
-    rs_.PartFile.Rewrite(app_.pf.fs.Create(path), path);
+    rs_.PartFile.Rewrite(app_.pf.fs.CreateNew(path), path);
   }
   part_file_started_ = false;
 }

@@ -12,6 +12,13 @@
 
 namespace parvonel {
 
+// A file made by FileSystem::CreateNew. Its name is settled by Close().
+class NewFile : public OutputStream {
+ public:
+  // The path the file took when Close() put it in place; empty before.
+  virtual const std::string& PathTaken() const = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -36,12 +43,34 @@ class FileSystem {
                                                         const std::string& utf8_name) {
     return Create(folder + utf8_name);
   }
-  // True when something, file or folder, exists at `path`.
+  // Creates a file that replaces nothing: it takes `path` when nothing,
+  // file, folder or link, stands there at Close(), else the first free
+  // NumberedName (base/paths.h) of it: "name (1).ext", "name (2).ext", ...
+  // Written under a temporary name beside it, with the rules of Create();
+  // the file appears only when complete, and a failure at any point (also
+  // a folder or link put at the name meanwhile) leaves no temporary file.
+  // Temporary files of an earlier run that was killed are removed from the
+  // folder the first time this run creates a file there. Throws
+  // PlatformError.
+  virtual std::unique_ptr<NewFile> CreateNew(const std::string& path) = 0;
+  // True when something, file, folder or link (also one that leads
+  // nowhere), exists at `path`.
   virtual bool Exists(const std::string& path) = 0;
   // True when `path` is an existing folder.
   virtual bool FolderExists(const std::string& path) = 0;
   // Creates one folder; its parent must exist. Throws PlatformError.
   virtual void CreateFolder(const std::string& path) = 0;
+  // Creates a small file holding `content`, only when nothing at all stands
+  // at `path`: true when this call created it, false when something was
+  // there already. The test and the creation are one step, so of two
+  // processes trying at once exactly one gets true. Throws PlatformError.
+  virtual bool CreateExclusive(const std::string& path, const std::string& content) = 0;
+  // Removes the file at `path`; nothing when there is none. Throws
+  // PlatformError when one is there and cannot be removed.
+  virtual void Remove(const std::string& path) = 0;
+  // Seconds since the file at `path` was last written (never negative), or
+  // nothing when there is no file.
+  virtual std::optional<std::int64_t> SecondsSinceWritten(const std::string& path) = 0;
   // True when `path` names a program of this system that the user may
   // register by dropping it (on Linux: a regular, executable file that
   // begins with the ELF magic or with "#!").

@@ -17,6 +17,10 @@ struct LaunchRequest {
   std::string file;
   // The extraction folder, handed to the decoder's environment.
   std::string extract_dir;
+  // The program's temporary file when that is the file passed, else empty;
+  // handed to the decoder's environment, so that the shipped decoder can
+  // take it out of the way and remove it when it has decoded everything.
+  std::string temp_file;
 };
 
 class Launcher {

@@ -10,7 +10,7 @@
 #               up to 4 KiB that reach the same coverage; files not named
 #               by their SHA-1, the seeds and the inputs of findings, are
 #               kept as they are)
-#   TARGET      settings reg_format command japanese dispatch mail (default all)
+#   TARGET      settings reg_format command japanese dispatch mail extract (default all)
 #
 # New corpus units collect in build-fuzz/corpus/TARGET between runs, so
 # repeated runs go on where the last one stopped. A finding is written to
@@ -30,7 +30,7 @@ while getopts "t:m" opt; do
 done
 shift $((OPTIND - 1))
 targets=("$@")
-[ "${#targets[@]}" -gt 0 ] || targets=(settings reg_format command japanese dispatch mail)
+[ "${#targets[@]}" -gt 0 ] || targets=(settings reg_format command japanese dispatch mail extract)
 
 jobs="${PARVONEL_JOBS:-2}"
 CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DPARVONEL_FUZZ=ON -DPARVONEL_GUI=OFF \

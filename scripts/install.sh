@@ -8,9 +8,9 @@
 # loads, its help text, registry defaults and decoder script), a link to the
 # program to DIR/bin/parvonel, and the desktop entries, icon and .b64 file
 # type under DIR/share, registered with the desktop. DIR is ~/.local unless
-# given; it must be a folder you own, since the program writes its settings
-# and temporary file beside itself. The release build happens in
-# build-install/ (after scripts/setup.sh); --build-dir installs from a build
+# given. The release build (the program alone: no tests, no benchmarks)
+# happens in build-install/ after scripts/setup.sh --minimal has installed
+# what building and running need; --build-dir installs from a build
 # folder that is already configured instead. --uninstall removes exactly
 # what the install put down (and the program's temporary file), keeping
 # your settings file parvonel.ini.
@@ -25,7 +25,7 @@ while [ "$#" -gt 0 ]; do
     --prefix) prefix="$2"; shift 2 ;;
     --build-dir) build="$2"; shift 2 ;;
     --uninstall) uninstall=1; shift ;;
-    -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "install.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -44,10 +44,10 @@ if [ "$uninstall" = 1 ]; then
 fi
 
 if [ -z "$build" ]; then
-  bash "$root/scripts/setup.sh"
+  bash "$root/scripts/setup.sh" --minimal
   build="$root/build-install"
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DPARVONEL_GUI=ON -DPARVONEL_TESTS=OFF >/dev/null
+        -DPARVONEL_GUI=ON -DPARVONEL_TESTS=OFF -DPARVONEL_BENCH=OFF >/dev/null
 fi
 cmake --build "$build" -j"${PARVONEL_JOBS:-2}"
 cmake --install "$build" --prefix "$prefix"

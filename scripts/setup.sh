@@ -15,10 +15,23 @@ packages=(
   xvfb xauth xdg-utils
   desktop-file-utils shared-mime-info libglib2.0-bin procps
   x11-utils imagemagick
-  python3 zip
+  python3 zip man-db
   clang libclang-rt-14-dev util-linux
   libbenchmark-dev time gnuplot-nox
+  mpack ripmime libnotify-bin
 )
+# With --minimal, only what building and running the program needs
+# (scripts/install.sh): no tools of the tests, benchmarks, fuzzers or the
+# Windows build. The decoders behind parvonel-extract and xdg-open come
+# with the run; the desktop tools register the install.
+if [ "${1:-}" = "--minimal" ]; then
+  packages=(
+    build-essential cmake ninja-build
+    qt6-base-dev libgl-dev fonts-ipafont-gothic
+    uudeview unar xdg-utils
+    desktop-file-utils shared-mime-info
+  )
+fi
 windows=0
 if [ "${1:-}" = "--windows" ]; then
   windows=1

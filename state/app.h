@@ -16,8 +16,12 @@ struct App {
   Platform& pf;
 
   // Companion files beside the program.
-  std::string SettingsPath() { return pf.text.ChangeExtension(pf.system.ProgramPath(), ".ini"); }
-  std::string TempPath() { return pf.text.ChangeExtension(pf.system.ProgramPath(), ".tmp"); }
+  std::string SettingsPath() {
+    return pf.text.ChangeExtension(pf.system.WrittenCompanionBase(System::Written::kSettings), ".ini");
+  }
+  std::string TempPath() {
+    return pf.text.ChangeExtension(pf.system.WrittenCompanionBase(System::Written::kTemporary), ".tmp");
+  }
   std::string HelpPath() { return pf.text.ChangeExtension(pf.system.ProgramPath(), ".txt"); }
 };
 

@@ -13,7 +13,7 @@ set(_stage ${CMAKE_BINARY_DIR}/install-stage)
 # The folders the install puts files into; begin.cmake notes which of them
 # (and of their parents) are new.
 set(PARVONEL_INSTALL_DIRS ${PARVONEL_PROGRAM_DIR} bin share/applications share/mime/packages
-    share/icons/hicolor/scalable/apps)
+    share/icons/hicolor/scalable/apps share/man/man1)
 foreach(size ${PARVONEL_ICON_SIZES})
   list(APPEND PARVONEL_INSTALL_DIRS share/icons/hicolor/${size}x${size}/apps)
 endforeach()
@@ -53,10 +53,13 @@ if(_program_targets)
     LIBRARY DESTINATION ${PARVONEL_PROGRAM_DIR})
 endif()
 
-install(PROGRAMS ${CMAKE_SOURCE_DIR}/data/parvonel-extract ${CMAKE_SOURCE_DIR}/data/parvonel-uninstall
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/data/parvonel-uninstall
   DESTINATION ${PARVONEL_PROGRAM_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/data/parvonel.txt ${CMAKE_SOURCE_DIR}/data/parvonel.reg
   DESTINATION ${PARVONEL_PROGRAM_DIR})
+
+install(FILES ${CMAKE_SOURCE_DIR}/data/man/parvonel.1 ${CMAKE_SOURCE_DIR}/data/man/parvonel-extract.1
+  DESTINATION share/man/man1)
 
 # Written by begin.cmake: their Exec names the installed program.
 install(FILES ${_stage}/parvonel.desktop ${_stage}/parvonel-mail.desktop

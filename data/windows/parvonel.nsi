@@ -159,9 +159,12 @@ Section "Uninstall"
   Delete "$INSTDIR\parvonel-extract.exe"
   Delete "$INSTDIR\parvonel.txt"
   ; The temporary files handed to decoders: parvonel.tmp and those a run
-  ; took when another decoder still needed it.
+  ; took when another decoder still needed it, each with the claim a run
+  ; holds on it while its decoder may still read it.
   Delete "$INSTDIR\parvonel.tmp"
+  Delete "$INSTDIR\parvonel.tmp.inuse"
   Delete "$INSTDIR\parvonel-*.tmp"
+  Delete "$INSTDIR\parvonel-*.tmp.inuse"
   Delete "$INSTDIR\uninstall.exe"
   ; parvonel.ini is the user's: it stays, and so does the folder with it.
   RMDir "$INSTDIR"

@@ -59,7 +59,11 @@ BatchLauncher::BatchLauncher(Launcher& inner, std::ostream& transcript, bool lau
 bool BatchLauncher::StartDecoder(const LaunchRequest& request, std::string* reason) {
   out_ << "launch: " << shown_.Shown(request.command_line) << '\n';
   out_.flush();
-  if (!launch_) return true;
+  // Nothing started: the temporary file is free again at once.
+  if (!launch_) {
+    if (reason) *reason = "--no-launch";
+    return false;
+  }
   std::string why;
   if (inner_.StartDecoder(request, &why)) return true;
   failed_ = true;
@@ -81,13 +85,27 @@ void BatchLauncher::OpenFolder(const std::string& path) {
 namespace {
 
 constexpr const char* kUsageHead =
-    "Usage: parvonel --batch [--raw] [--no-launch] [--shift] [--drop PATH]...\n"
-    "                        [--menu NAME]... [--] [ARGS...]\n"
+    "Usage: parvonel [/m] [FILE]\n"
+    "       parvonel --batch [OPTION]... [--] [/m] [FILE]\n"
+    "       parvonel --help | --version\n"
     "\n"
-    "Runs the program without a window. ARGS are its ordinary command line:\n"
-    "nothing, a file, or /m and a whole mail file. Then every --drop (a file\n"
-    "dropped on the window) and --menu (a menu command) runs in the order given.\n"
+    "Hands a saved attachment body (base64, quoted-printable, uuencode or\n"
+    "BinHex) or, with /m, a whole saved mail to a decoder, which writes the\n"
+    "attachments into the extraction folder.\n"
     "\n"
+    "The first form opens the window. With FILE it processes FILE at once;\n"
+    "without, it shows the help text and takes the files dropped on it. With\n"
+    "/m, FILE and every file dropped later are taken as whole mails. Without a\n"
+    "display it runs as --batch does.\n"
+    "\n"
+    "--batch runs without a window: a transcript goes to standard error\n"
+    "(caption:, message:, error:, launch:, open-folder:, launch-failed:) and\n"
+    "the memo's lines to standard output at the end. After start-up every\n"
+    "--drop and --menu runs in the order given.\n"
+    "\n"
+    "  -h, --help    show this text and exit\n"
+    "  -V, --version show the version and exit\n"
+    "  --batch       run without a window; then also:\n"
     "  --raw         write the program's own bytes, not the text as the window\n"
     "                shows it\n"
     "  --no-launch   start no decoder and open no folder (they are still reported)\n"
@@ -95,13 +113,14 @@ constexpr const char* kUsageHead =
     "  --drop PATH   drop PATH on the window\n";
 
 constexpr const char* kUsageTail =
-    "  --help        show this text\n"
-    "  --version     show the version\n"
+    "  --            what follows is FILE, even when it begins with a hyphen\n"
     "\n"
-    "Standard error gets a transcript (caption:, message:, error:, launch:,\n"
-    "open-folder:, launch-failed:), standard output the memo's lines at the end.\n"
-    "Exit status: 0; 1 when an error box was shown; 2 when a decoder could not\n"
-    "be started.\n";
+    "Exit status:\n"
+    "  0  the file was handed to the decoder (or there was nothing to hand over)\n"
+    "  1  an error was shown: the file could not be opened or read, was empty,\n"
+    "     or the temporary file could not be written\n"
+    "  2  the command line was wrong\n"
+    "  3  a decoder could not be started (batch mode)\n";
 
 // The --menu line lists the command table's batch names, wrapped under the
 // option's description.
@@ -123,7 +142,21 @@ std::string MenuUsage() {
   return out + line + '\n';
 }
 
+}  // namespace
+
 std::string Usage() { return kUsageHead + MenuUsage() + kUsageTail; }
+
+std::string UnknownOption(const std::string& arg) {
+  if (arg.size() > 2 && arg[0] == '-' && arg[1] == '-') return "unrecognized option '" + arg + "'";
+  return std::string("invalid option -- '") + (arg.size() > 1 ? arg[1] : '-') + "'";
+}
+
+int UsageError(const std::string& what, std::ostream& err) {
+  err << "parvonel: " << what << "\nTry 'parvonel --help'.\n";
+  return kUsageStatus;
+}
+
+namespace {
 
 struct Step {
   bool drop;
@@ -134,7 +167,8 @@ struct Step {
 
 bool IsBatchCommandLine(const std::vector<std::string>& args) {
   if (args.empty()) return false;
-  return args[0] == "--batch" || args[0] == "--help" || args[0] == "--version";
+  const std::string& a = args[0];
+  return a == "--batch" || a == "--help" || a == "-h" || a == "--version" || a == "-V";
 }
 
 int RunBatch(const std::string& program, const std::vector<std::string>& args, std::ostream& out,
@@ -150,12 +184,12 @@ int RunBatch(const std::string& program, const std::vector<std::string>& args, s
       ++i;
       break;
     }
-    if (a.size() < 2 || a[0] != '-' || a[1] != '-') break;
-    if (a == "--help") {
+    if (a.size() < 2 || a[0] != '-') break;
+    if (a == "--help" || a == "-h") {
       out << Usage();
       return 0;
     }
-    if (a == "--version") {
+    if (a == "--version" || a == "-V") {
       out << kProductName << ' ' << kVersion << '\n';
       return 0;
     }
@@ -166,19 +200,14 @@ int RunBatch(const std::string& program, const std::vector<std::string>& args, s
     } else if (a == "--shift") {
       shift = true;
     } else if (a == "--drop" || a == "--menu") {
-      if (i + 1 >= args.size()) {
-        err << "parvonel: " << a << " needs a value\n" << Usage();
-        return 1;
-      }
+      if (i + 1 >= args.size()) return UsageError("option '" + a + "' requires an argument", err);
       const std::string& value = args[++i];
       if (a == "--menu" && !FindBatchCommand(value)) {
-        err << "parvonel: unknown menu command: " << value << '\n' << Usage();
-        return 1;
+        return UsageError("unknown menu command '" + value + "'", err);
       }
       steps.push_back({a == "--drop", value});
     } else {
-      err << "parvonel: unknown option: " << a << '\n' << Usage();
-      return 1;
+      return UsageError(UnknownOption(a), err);
     }
   }
   for (; i < args.size(); ++i) system_args.push_back(args[i]);
@@ -211,7 +240,7 @@ int RunBatch(const std::string& program, const std::vector<std::string>& args, s
   for (int n = 0; n < lines; ++n) out << window.Shown(window.MemoLine(n)) << '\n';
   out.flush();
 
-  if (launcher.failed()) return 2;
+  if (launcher.failed()) return kLaunchFailedStatus;
   if (window.error_shown()) return 1;
   return 0;
 }

@@ -83,14 +83,28 @@ class BatchLauncher : public Launcher {
   bool failed_ = false;
 };
 
-// The command line asks for batch mode: `args` are the program's arguments
-// after its name, and the first is --batch, --help or --version.
+// The command line asks for batch mode or an answer without a window:
+// `args` are the program's arguments after its name, and the first is
+// --batch, --help (-h) or --version (-V).
 bool IsBatchCommandLine(const std::vector<std::string>& args);
 
+// Exit statuses besides 0 (done) and 1 (an error box was shown).
+inline constexpr int kUsageStatus = 2;         // the command line was wrong
+inline constexpr int kLaunchFailedStatus = 3;  // a decoder could not be started
+
+// The usage of both forms of the command line, the options and the exit
+// statuses (--help).
+std::string Usage();
+// The one line that names an option this program does not know.
+std::string UnknownOption(const std::string& arg);
+// Writes "parvonel: WHAT" and the hint to --help to `err`; returns
+// kUsageStatus.
+int UsageError(const std::string& what, std::ostream& err);
+
 // The whole batch run; `args` are the program's arguments after its name,
-// a leading "--batch" passed over. Returns the exit status: 0, 1 when an error box was
-// shown or the command line was wrong, 2 when a decoder could not be
-// started.
+// a leading "--batch" passed over. Returns the exit status: 0, 1 when an
+// error box was shown, kUsageStatus when the command line was wrong,
+// kLaunchFailedStatus when a decoder could not be started.
 int RunBatch(const std::string& program, const std::vector<std::string>& args, std::ostream& out,
              std::ostream& err);
 

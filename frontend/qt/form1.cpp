@@ -6,7 +6,10 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QScreen>
+#include <QScrollBar>
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
@@ -19,6 +22,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <map>
 
 #include "base/byte_rules.h"
@@ -94,7 +98,8 @@ Form1::MessageBoxFunction& Form1::MessageBox() {
   return box;
 }
 
-std::string FirstLocalFile(const QList<QUrl>& urls) {
+std::vector<std::string> LocalFiles(const QList<QUrl>& urls) {
+  std::vector<std::string> files;
   for (const QUrl& url : urls) {
     if (!url.isLocalFile()) continue;
     // A file on another host is no file of this system.
@@ -102,9 +107,9 @@ std::string FirstLocalFile(const QList<QUrl>& urls) {
     // Percent-decoding the encoded path gives the file system's own bytes,
     // also for a name that is no valid UTF-8.
     const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-    if (!bytes.isEmpty()) return bytes.toStdString();
+    if (!bytes.isEmpty()) files.push_back(bytes.toStdString());
   }
-  return "";
+  return files;
 }
 
 Form1::Form1(QWidget* parent) : QMainWindow(parent) {
@@ -145,9 +150,25 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent) {
   timer_->setInterval(1000);
   connect(timer_, &QTimer::timeout, this, [this] { Run(Timer1Timer); });
 
-  // Left 82, top 108; the client area under the menu bar 628 x 342.
+  // Left 82, top 108, as the window was laid out for Windows' fonts; the
+  // size follows the memo's font: a whole preview with the lines after it
+  // (the encoding, the decoder's command) and the help text's widest line
+  // fit without scrolling, within the screen.
   move(82, 108);
-  resize(628, 342 + bar->sizeHint().height());
+  constexpr int kColumns = 90, kLines = 21;
+  const QFontMetrics metrics(fixed);
+  const int frame = 2 * memo_->frameWidth() + 2 * static_cast<int>(memo_->document()->documentMargin());
+  int width = metrics.horizontalAdvance(QLatin1Char('M')) * kColumns +
+              memo_->verticalScrollBar()->sizeHint().width() + frame;
+  int height = metrics.lineSpacing() * kLines + memo_->horizontalScrollBar()->sizeHint().height() +
+               frame + bar->sizeHint().height();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect room = screen->availableGeometry();
+    // Room is left for the frame and the title bar the desktop adds.
+    width = std::min(width, room.width() - 82 - 16);
+    height = std::min(height, room.height() - 108 - 40);
+  }
+  resize(width, height);
 }
 
 Form1::~Form1() = default;
@@ -183,7 +204,7 @@ void Form1::DropFile(const std::string& path) {
 }
 
 void Form1::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls() && !FirstLocalFile(event->mimeData()->urls()).empty()) {
+  if (event->mimeData()->hasUrls() && !LocalFiles(event->mimeData()->urls()).empty()) {
     event->acceptProposedAction();
   }
 }
@@ -192,13 +213,18 @@ void Form1::dragMoveEvent(QDragMoveEvent* event) { event->acceptProposedAction()
 
 void Form1::dropEvent(QDropEvent* event) {
   if (!event->mimeData()->hasUrls()) return;
-  // Only the first file of a drop; the others are ignored.
-  const std::string path = FirstLocalFile(event->mimeData()->urls());
-  if (path.empty()) return;
+  // Every file of the drop goes through the dispatch, one after the other.
+  const std::vector<std::string> paths = LocalFiles(event->mimeData()->urls());
+  if (paths.empty()) return;
   event->acceptProposedAction();
   // The handler may show modal boxes: run it once the drop has finished,
-  // so the program the file came from is not kept waiting.
-  QTimer::singleShot(0, this, [this, path] { DropFile(path); });
+  // so the program the files came from is not kept waiting.
+  QTimer::singleShot(0, this, [this, paths] {
+    for (const std::string& path : paths) {
+      if (closed_) break;
+      DropFile(path);
+    }
+  });
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "state/app.h"
 #include "platform/window.h"
@@ -88,8 +89,8 @@ class Form1 : public QMainWindow, public Window {
   bool closed_ = false;
 };
 
-// The first local file of a drop's URLs, as bytes of the file system
-// (percent-decoded, never re-encoded), or "" when there is none.
-std::string FirstLocalFile(const QList<QUrl>& urls);
+// The local files of a drop's URLs, in order, as bytes of the file system
+// (percent-decoded, never re-encoded).
+std::vector<std::string> LocalFiles(const QList<QUrl>& urls);
 
 }  // namespace parvonel::qt

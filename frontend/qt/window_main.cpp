@@ -36,8 +36,9 @@ extern "C" __attribute__((visibility("default"))) int parvonel_window_main(int a
   App app(platform);
   form.Attach(&app);
 
-  RunStartUp(app);
+  // Shown before ShowUp runs, so that the boxes it raises stand over the
+  // window and carry its name.
+  RunStartUp(app, [&] { form.show(); });
   if (form.closed()) return 0;
-  form.show();
   return qapp.exec();
 }

@@ -1,16 +1,22 @@
 #include "platform/posix/filesystem.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <set>
 
 #include "base/error.h"
+#include "base/paths.h"
 
 namespace parvonel::posix {
 
@@ -55,8 +61,8 @@ class FdInput : public InputStream {
 // leaves a partial file where the user expects the whole one.
 class FdOutput : public OutputStream {
  public:
-  FdOutput(int fd, std::string temp, std::string path)
-      : fd_(fd), temp_(std::move(temp)), path_(std::move(path)) {}
+  FdOutput(int fd, std::string temp, std::string path, mode_t mode)
+      : fd_(fd), temp_(std::move(temp)), path_(std::move(path)), mode_(mode) {}
   ~FdOutput() override {
     if (fd_ < 0) return;
     ::close(fd_);
@@ -81,6 +87,9 @@ class FdOutput : public OutputStream {
     if (fd_ < 0) return;
     const int fd = fd_;
     fd_ = -1;
+    // The temporary file was made without permissions (see
+    // CreateTemporary); it gets its own as it is completed.
+    if (!temp_.empty()) (void)::fchmod(fd, mode_);
     const bool closed = ::close(fd) == 0 || errno == EINTR;
     const int err = errno;
     if (temp_.empty()) {
@@ -128,6 +137,7 @@ class FdOutput : public OutputStream {
   int fd_;
   std::string temp_;  // empty when the file is written in place
   std::string path_;
+  mode_t mode_;
   std::uint64_t written_ = 0;
 };
 
@@ -179,17 +189,52 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash + 1);
 }
 
+// The permissions of a new file: 0666 less the process's umask.
+mode_t NewFileMode() {
+  static const mode_t mode = [] {
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
+
+// Removes from `folder` the temporary files that a run of this program
+// left when it was killed: named as CreateTemporary names them, owned by
+// this user, still without permissions (a finished file has them), and of
+// a process that is gone. A file that a mail merely named so has
+// permissions and is left alone.
+void RemoveStaleTemporaries(const std::string& folder) {
+  static std::set<std::string> swept;
+  if (!swept.insert(folder).second) return;
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const long pid = TemporaryFileProcess(entry->d_name);
+    if (pid <= 0 || pid == ::getpid()) continue;
+    struct stat st;
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || (st.st_mode & 07777) != 0 || st.st_uid != ::geteuid()) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    (void)::unlinkat(::dirfd(dir), entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
 // A temporary file beside `path`, created new (O_EXCL): it can be no link
-// and no file that someone else holds. Returns -1 with errno set.
+// and no file that someone else holds. It has no permissions until it is
+// complete, which marks it as unfinished for RemoveStaleTemporaries.
+// Returns -1 with errno set.
 int CreateTemporary(const std::string& path, std::string* temp) {
   static unsigned counter = 0;
   const std::string folder = FolderOf(path);
+  RemoveStaleTemporaries(folder);
   for (int attempt = 0; attempt < 100; ++attempt) {
     char name[64];
     std::snprintf(name, sizeof name, ".parvonel-%ld-%u.part", static_cast<long>(::getpid()),
                   ++counter);
     *temp = folder + name;
-    const int fd = OpenNoFollow(*temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    const int fd = OpenNoFollow(*temp, O_WRONLY | O_CREAT | O_EXCL, 0);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -265,16 +310,95 @@ std::unique_ptr<OutputStream> PosixFileSystem::Create(const std::string& path) {
     }
     fd = OpenNoFollow(path, O_WRONLY | O_TRUNC, 0666);
     if (fd < 0) Fail("Cannot create file", path, errno);
-    return std::make_unique<FdOutput>(fd, std::string(), path);
+    return std::make_unique<FdOutput>(fd, std::string(), path, 0);
   }
-  if (existing.present) (void)::fchmod(fd, existing.mode);
-  return std::make_unique<FdOutput>(fd, temp, path);
+  return std::make_unique<FdOutput>(fd, temp, path, existing.present ? existing.mode : NewFileMode());
+}
+
+namespace {
+
+// A file that replaces nothing: written under a temporary name, then given
+// the first free name of `path`, "name (1).ext" and so on, by a rename
+// that fails rather than replace (a link where renameat2 cannot do that).
+class NewFdFile : public NewFile {
+ public:
+  NewFdFile(int fd, std::string temp, std::string path)
+      : fd_(fd), temp_(std::move(temp)), path_(std::move(path)) {}
+  ~NewFdFile() override {
+    if (fd_ >= 0) ::close(fd_);
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+  }
+
+  void Write(const char* data, std::size_t n) override {
+    if (fd_ < 0) throw PlatformError("Cannot write file " + PrintablePath(path_) + ": it is closed");
+    while (n > 0) {
+      const ssize_t put = ::write(fd_, data, n);
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        Fail("Cannot write file", path_, errno);
+      }
+      data += put;
+      n -= static_cast<std::size_t>(put);
+    }
+  }
+
+  void Close() override {
+    if (fd_ < 0) return;
+    const int fd = fd_;
+    fd_ = -1;
+    (void)::fchmod(fd, NewFileMode());
+    if (::close(fd) != 0 && errno != EINTR) Fail("Cannot write file", path_, errno);
+    const std::string folder = FolderOf(path_);
+    const std::string name = path_.substr(folder.size());
+    for (unsigned n = 0; n < kMostNumbers; ++n) {
+      const std::string candidate = folder + NumberedName(name, n);
+      int rc = ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE);
+      if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // A file system without the flag: a hard link is made only where
+        // nothing stands.
+        rc = ::link(temp_.c_str(), candidate.c_str());
+        if (rc == 0) ::unlink(temp_.c_str());
+      }
+      if (rc == 0) {
+        temp_.clear();
+        taken_ = candidate;
+        return;
+      }
+      if (errno != EEXIST && errno != ENOTEMPTY) Fail("Cannot write file", candidate, errno);
+    }
+    Fail("Cannot write file", path_, EEXIST);
+  }
+
+  const std::string& PathTaken() const override { return taken_; }
+
+ private:
+  static constexpr unsigned kMostNumbers = 100000;
+  int fd_;
+  std::string temp_;
+  std::string path_;
+  std::string taken_;
+};
+
+}  // namespace
+
+std::unique_ptr<NewFile> PosixFileSystem::CreateNew(const std::string& path) {
+  if (HasNul(path)) FailNul("Cannot create file", path);
+  if (path.empty() || path.back() == '/') Fail("Cannot create file", path, EISDIR);
+  // A name the folder cannot hold is refused now, not when the finished
+  // file is to take it.
+  if (path.size() - FolderOf(path).size() > NAME_MAX) Fail("Cannot create file", path, ENAMETOOLONG);
+  std::string temp;
+  const int fd = CreateTemporary(path, &temp);
+  if (fd < 0) Fail("Cannot create file", path, errno);
+  return std::make_unique<NewFdFile>(fd, temp, path);
 }
 
 bool PosixFileSystem::Exists(const std::string& path) {
   if (path.empty() || HasNul(path)) return false;
+  // A link counts as something at its path, also when it leads nowhere:
+  // a name it holds is taken.
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
+  return ::lstat(path.c_str(), &st) == 0;
 }
 
 bool PosixFileSystem::FolderExists(const std::string& path) {
@@ -304,6 +428,35 @@ bool PosixFileSystem::IsProgramFile(const std::string& path) {
   ::close(fd);
   if (got >= 4 && std::memcmp(head, "\x7F" "ELF", 4) == 0) return true;
   return got >= 2 && head[0] == '#' && head[1] == '!';
+}
+
+bool PosixFileSystem::CreateExclusive(const std::string& path, const std::string& content) {
+  if (HasNul(path)) FailNul("Cannot create file", path);
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (errno == EEXIST) return false;
+    Fail("Cannot create file", path, errno);
+  }
+  FdOutput out(fd, std::string(), path, 0600);
+  out.Write(content.data(), content.size());
+  out.Close();
+  return true;
+}
+
+void PosixFileSystem::Remove(const std::string& path) {
+  if (HasNul(path)) FailNul("Cannot remove file", path);
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) Fail("Cannot remove file", path, errno);
+}
+
+std::optional<std::int64_t> PosixFileSystem::SecondsSinceWritten(const std::string& path) {
+  if (path.empty() || HasNul(path)) return std::nullopt;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  const std::int64_t age = static_cast<std::int64_t>(::time(nullptr)) - st.st_mtime;
+  return age < 0 ? 0 : age;
 }
 
 }  // namespace parvonel::posix

@@ -13,10 +13,14 @@ class PosixFileSystem : public FileSystem {
   std::optional<std::uint64_t> LookUpPlainFile(const std::string& path) override;
   std::unique_ptr<InputStream> OpenRead(const std::string& path) override;
   std::unique_ptr<OutputStream> Create(const std::string& path) override;
+  std::unique_ptr<NewFile> CreateNew(const std::string& path) override;
   bool Exists(const std::string& path) override;
   bool FolderExists(const std::string& path) override;
   void CreateFolder(const std::string& path) override;
   bool IsProgramFile(const std::string& path) override;
+  bool CreateExclusive(const std::string& path, const std::string& content) override;
+  void Remove(const std::string& path) override;
+  std::optional<std::int64_t> SecondsSinceWritten(const std::string& path) override;
 };
 
 // The path as an error text shows it: a NUL byte written as "\0".

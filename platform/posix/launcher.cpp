@@ -24,6 +24,7 @@ namespace parvonel::posix {
 namespace {
 
 constexpr std::string_view kExtractDirVariable = "PARVONEL_EXTRACT_DIR";
+constexpr std::string_view kTempFileVariable = "PARVONEL_TEMP_FILE";
 
 // True for a regular file that this process may execute.
 bool IsExecutableFile(const std::string& path) {
@@ -124,16 +125,21 @@ int Spawn(const std::string& file, const std::vector<std::string>& argv,
   return 0;
 }
 
-// This process's environment, with `name` set to `value` when `value` is
-// not empty.
-std::vector<std::string> EnvironmentWith(std::string_view name, const std::string& value) {
+// This process's environment with the extraction folder and the
+// temporary file the program hands over: each set when it is not empty.
+// An inherited temporary file is never passed on: it names a file of
+// another run.
+std::vector<std::string> DecoderEnvironment(const std::string& extract_dir, const std::string& temp_file) {
   std::vector<std::string> env;
-  const std::string prefix = std::string(name) + "=";
+  const std::string dir_prefix = std::string(kExtractDirVariable) + "=";
+  const std::string temp_prefix = std::string(kTempFileVariable) + "=";
   for (char** e = environ; e && *e; ++e) {
-    if (!value.empty() && std::strncmp(*e, prefix.c_str(), prefix.size()) == 0) continue;
+    if (!extract_dir.empty() && std::strncmp(*e, dir_prefix.c_str(), dir_prefix.size()) == 0) continue;
+    if (std::strncmp(*e, temp_prefix.c_str(), temp_prefix.size()) == 0) continue;
     env.emplace_back(*e);
   }
-  if (!value.empty()) env.push_back(prefix + value);
+  if (!extract_dir.empty()) env.push_back(dir_prefix + extract_dir);
+  if (!temp_file.empty()) env.push_back(temp_prefix + temp_file);
   return env;
 }
 
@@ -259,7 +265,7 @@ bool PosixLauncher::StartDecoder(const LaunchRequest& request, std::string* reas
     if (reason) *reason = std::strerror(ENOENT);
     return false;
   }
-  const int rc = Spawn(file, argv, EnvironmentWith(kExtractDirVariable, request.extract_dir));
+  const int rc = Spawn(file, argv, DecoderEnvironment(request.extract_dir, request.temp_file));
   if (rc != 0) {
     if (reason) *reason = std::strerror(rc);
     return false;
@@ -271,7 +277,7 @@ void PosixLauncher::OpenFolder(const std::string& path) {
   const std::string opener = ResolveProgram("xdg-open", program_dir_);
   if (opener.empty()) return;
   // Whether the file manager opened is not reported.
-  Spawn(opener, {"xdg-open", path}, EnvironmentWith(kExtractDirVariable, std::string()));
+  Spawn(opener, {"xdg-open", path}, DecoderEnvironment(std::string(), std::string()));
 }
 
 }  // namespace parvonel::posix

@@ -19,6 +19,12 @@ class PosixSystem : public System {
   std::string Argument(int n) override;
   // XDG_DESKTOP_DIR, see platform/posix/desktop.h.
   std::string DesktopDir() override;
+  // Beside the program when its folder can be written; otherwise
+  // $XDG_CONFIG_HOME/parvonel/parvonel (settings) or
+  // $XDG_CACHE_HOME/parvonel/parvonel (temporary files), the folder made
+  // when it is missing.
+  std::string WrittenCompanionBase(Written kind) override;
+  std::string LastResortDecoder() override { return std::string(); }
 
  private:
   std::vector<std::string> args_;

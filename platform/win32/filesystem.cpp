@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "base/paths.h"
 #include "platform/win32/error_text.h"
 #include "platform/win32/text_rules.h"
 
@@ -224,6 +225,79 @@ std::unique_ptr<OutputStream> Win32FileSystem::CreateAt(const std::string& besid
   return std::make_unique<HandleOutput>(h, temp, target, path);
 }
 
+namespace {
+
+// A file that replaces nothing: written under a temporary name, then moved
+// to the first free name of `path`, "name (1).ext" and so on. A move
+// without MOVEFILE_REPLACE_EXISTING fails where anything stands.
+class NewHandleFile : public NewFile {
+ public:
+  NewHandleFile(HANDLE h, std::string temp, std::string path)
+      : h_(h), temp_(std::move(temp)), path_(std::move(path)) {}
+  ~NewHandleFile() override {
+    if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+    if (!temp_.empty()) DeleteFileA(temp_.c_str());
+  }
+
+  void Write(const char* data, std::size_t n) override {
+    if (h_ == INVALID_HANDLE_VALUE) throw PlatformError("Cannot write file " + path_ + ": it is closed");
+    while (n > 0) {
+      const DWORD chunk = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
+      DWORD put = 0;
+      if (!WriteFile(h_, data, chunk, &put, nullptr)) FailWithLastError("Cannot write file", path_);
+      data += put;
+      n -= put;
+    }
+  }
+
+  void Close() override {
+    if (h_ == INVALID_HANDLE_VALUE) return;
+    const HANDLE h = h_;
+    h_ = INVALID_HANDLE_VALUE;
+    if (!CloseHandle(h)) FailWithLastError("Cannot write file", path_);
+    const std::string folder = FolderOf(path_);
+    const std::string name = path_.substr(folder.size());
+    for (unsigned n = 0; n < 100000; ++n) {
+      const std::string candidate = folder + NumberedName(name, n);
+      if (MoveFileExA(temp_.c_str(), candidate.c_str(), 0)) {
+        temp_.clear();
+        taken_ = candidate;
+        return;
+      }
+      const DWORD code = GetLastError();
+      if (code != ERROR_ALREADY_EXISTS && code != ERROR_FILE_EXISTS && code != ERROR_ACCESS_DENIED) {
+        FailWithLastError("Cannot write file", candidate);
+      }
+      // Access is denied for a folder standing at the name, but also for a
+      // name the folder refuses altogether: only the first stands aside.
+      if (code == ERROR_ACCESS_DENIED && GetFileAttributesA(candidate.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        SetLastError(code);
+        FailWithLastError("Cannot write file", candidate);
+      }
+    }
+    SetLastError(ERROR_FILE_EXISTS);
+    FailWithLastError("Cannot write file", path_);
+  }
+
+  const std::string& PathTaken() const override { return taken_; }
+
+ private:
+  HANDLE h_;
+  std::string temp_;
+  std::string path_;
+  std::string taken_;
+};
+
+}  // namespace
+
+std::unique_ptr<NewFile> Win32FileSystem::CreateNew(const std::string& path) {
+  if (HasNul(path)) FailNul("Cannot create file", path);
+  std::string temp;
+  const HANDLE h = CreateTemporary(path, &temp);
+  if (h == INVALID_HANDLE_VALUE) FailWithLastError("Cannot create file", path);
+  return std::make_unique<NewHandleFile>(h, temp, path);
+}
+
 bool Win32FileSystem::Exists(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   return Attributes(path, &data);
@@ -241,4 +315,42 @@ void Win32FileSystem::CreateFolder(const std::string& path) {
 
 bool Win32FileSystem::IsProgramFile(const std::string&) { return false; }
 
+bool Win32FileSystem::CreateExclusive(const std::string& path, const std::string& content) {
+  if (HasNul(path)) FailNul("Cannot create file", path);
+  const HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) return false;
+    FailWithLastError("Cannot create file", path);
+  }
+  HandleOutput out(h, std::string(), path);
+  out.Write(content.data(), content.size());
+  out.Close();
+  return true;
+}
+
+void Win32FileSystem::Remove(const std::string& path) {
+  if (HasNul(path)) FailNul("Cannot remove file", path);
+  if (!DeleteFileA(path.c_str())) {
+    const DWORD code = GetLastError();
+    if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) {
+      FailWithLastError("Cannot remove file", path);
+    }
+  }
+}
+
+std::optional<std::int64_t> Win32FileSystem::SecondsSinceWritten(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!Attributes(path, &data)) return std::nullopt;
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  const auto ticks = [](const FILETIME& t) {
+    return (static_cast<std::int64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  const std::int64_t age = (ticks(now) - ticks(data.ftLastWriteTime)) / 10000000;
+  return age < 0 ? 0 : age;
+}
+
 }  // namespace parvonel::win32
+

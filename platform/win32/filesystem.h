@@ -16,12 +16,16 @@ class Win32FileSystem : public FileSystem {
   // The same through the wide-character calls, under the name itself.
   std::unique_ptr<OutputStream> CreateUtf8Named(const std::string& folder,
                                                 const std::string& utf8_name) override;
+  std::unique_ptr<NewFile> CreateNew(const std::string& path) override;
   bool Exists(const std::string& path) override;
   bool FolderExists(const std::string& path) override;
   void CreateFolder(const std::string& path) override;
   // Programs are registered by ".exe" in their path only (the dispatch's
   // own test): no file is a program by its content here.
   bool IsProgramFile(const std::string& path) override;
+  bool CreateExclusive(const std::string& path, const std::string& content) override;
+  void Remove(const std::string& path) override;
+  std::optional<std::int64_t> SecondsSinceWritten(const std::string& path) override;
 
  private:
   std::unique_ptr<OutputStream> CreateAt(const std::string& beside, const std::wstring& target,

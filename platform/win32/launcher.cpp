@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include <cwchar>
+
 #include "platform/win32/error_text.h"
 
 namespace parvonel::win32 {
@@ -10,6 +12,11 @@ namespace {
 
 // CreateProcessW's own limit, the terminating zero included.
 constexpr std::size_t kMostCommandChars = 32767;
+
+bool NamesVariable(const wchar_t* entry, const wchar_t* name) {
+  const std::size_t n = wcslen(name);
+  return _wcsnicmp(entry, name, n) == 0 && entry[n] == L'=';
+}
 
 }  // namespace
 
@@ -21,6 +28,37 @@ std::wstring WideFromAnsi(const std::string& text) {
   MultiByteToWideChar(CP_ACP, 0, text.data(), n, wide.data(), len);
   return wide;
 }
+
+namespace {
+
+// This process's environment block with the extraction folder and the
+// temporary file the program hands over, each set when not empty; an
+// inherited temporary file is never passed on. Entries end in a NUL, the
+// block in a second one.
+std::wstring DecoderEnvironment(const std::string& extract_dir, const std::string& temp_file) {
+  std::wstring block;
+  if (wchar_t* env = GetEnvironmentStringsW()) {
+    for (const wchar_t* e = env; *e; e += wcslen(e) + 1) {
+      if (!extract_dir.empty() && NamesVariable(e, L"PARVONEL_EXTRACT_DIR")) continue;
+      if (NamesVariable(e, L"PARVONEL_TEMP_FILE")) continue;
+      block.append(e);
+      block.push_back(L'\0');
+    }
+    FreeEnvironmentStringsW(env);
+  }
+  if (!extract_dir.empty()) {
+    block += L"PARVONEL_EXTRACT_DIR=" + WideFromAnsi(extract_dir);
+    block.push_back(L'\0');
+  }
+  if (!temp_file.empty()) {
+    block += L"PARVONEL_TEMP_FILE=" + WideFromAnsi(temp_file);
+    block.push_back(L'\0');
+  }
+  block.push_back(L'\0');
+  return block;
+}
+
+}  // namespace
 
 // The command line reaches the process whole, through the wide API, whose
 // limit is far beyond any path: the decoder gets exactly the command the
@@ -38,8 +76,9 @@ bool Win32Launcher::StartDecoder(const LaunchRequest& request, std::string* reas
   STARTUPINFOW startup;
   GetStartupInfoW(&startup);
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
+  std::wstring environment = DecoderEnvironment(request.extract_dir, request.temp_file);
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                      environment.data(), nullptr, &startup, &process)) {
     if (reason) *reason = SystemReason(GetLastError());
     return false;
   }

@@ -48,6 +48,9 @@ class Win32System : public System {
   // failure of the allocator or of the folder look-up throws their
   // reason; an item list that gives no path throws the assertion failure.
   std::string DesktopDir() override;
+  // parvonel-extract.exe: a fresh install with no archiver registered
+  // decodes all the same.
+  std::string LastResortDecoder() override { return "parvonel-extract.exe"; }
 
  private:
   std::vector<std::string> args_;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -172,9 +173,9 @@ inline std::string Uuencode(const std::string& name, const std::string& data,
   return "begin 644 " + name + "\r\n" + UuencodeLines(data, alphabet) + "end\r\n";
 }
 
-// BinHex 4.0 of a data fork: header, forks and CRCs, 0x90 escaped, six
+// BinHex 4.0 of a data fork and a resource fork: header, forks and CRCs, 0x90 escaped, six
 // bits a character, 64 characters a line between colons.
-inline std::string BinHexLines(const std::string& name, const std::string& data) {
+inline std::string BinHexLines(const std::string& name, const std::string& data, const std::string& rsrc = "") {
   auto crc = [](const std::string& s) {
     std::uint16_t c = 0;
     for (unsigned char b : s) {
@@ -188,8 +189,9 @@ inline std::string BinHexLines(const std::string& name, const std::string& data)
                        static_cast<char>(v)};
   };
   std::string header = static_cast<char>(name.size()) + name + std::string(1, '\0') + "BINA????" +
-                       std::string(2, '\0') + be32(static_cast<std::uint32_t>(data.size())) + be32(0);
-  const std::string raw = header + crc(header) + data + crc(data) + crc("");
+                       std::string(2, '\0') + be32(static_cast<std::uint32_t>(data.size())) +
+                       be32(static_cast<std::uint32_t>(rsrc.size()));
+  const std::string raw = header + crc(header) + data + crc(data) + rsrc + crc(rsrc);
   std::string rle;
   for (char c : raw) {
     rle += c;
@@ -209,6 +211,35 @@ inline std::string BinHexLines(const std::string& name, const std::string& data)
   std::string lines;
   for (std::size_t i = 0; i < enc.size(); i += 64) lines += enc.substr(i, 64) + "\r\n";
   return lines;
+}
+
+// yEnc of one file: 128 characters a line, with its size and CRC-32.
+inline std::string Yenc(const std::string& name, const std::string& data) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char b : data) {
+    crc ^= b;
+    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+  }
+  crc = ~crc;
+  std::string out = "=ybegin line=128 size=" + std::to_string(data.size()) + " name=" + name + "\r\n";
+  std::string line;
+  for (unsigned char b : data) {
+    const unsigned char c = static_cast<unsigned char>(b + 42);
+    if (c == 0 || c == '\n' || c == '\r' || c == '=') {
+      line += '=';
+      line += static_cast<char>(c + 64);
+    } else {
+      line += static_cast<char>(c);
+    }
+    if (line.size() >= 128) {
+      out += line + "\r\n";
+      line.clear();
+    }
+  }
+  if (!line.empty()) out += line + "\r\n";
+  char tail[64];
+  std::snprintf(tail, sizeof tail, "=yend size=%zu crc32=%08x\r\n", data.size(), crc);
+  return out + tail;
 }
 
 // The multipart envelope in which the program hands a bare base64 or

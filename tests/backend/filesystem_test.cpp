@@ -55,7 +55,8 @@ TEST(PosixFileSystem, LookUpFindsRegularFilesOnly) {
       {file, 5, true, false},
       {empty, 0, true, false},
       {dir / "link", 5, true, false},
-      {dir / "dangling", std::nullopt, false, false},
+      // A link that leads nowhere still holds its name.
+      {dir / "dangling", std::nullopt, true, false},
       {dir / "pipe", std::nullopt, true, false},
       {dir / "folder", std::nullopt, true, true},
       {dir / "missing", std::nullopt, false, false},

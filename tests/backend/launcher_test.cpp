@@ -62,6 +62,7 @@ struct Record {
   pid_t session = 0;
   std::string stdin_target;
   std::string extract_dir;
+  std::string temp_file;
   std::string cwd;
   std::vector<std::string> args;
 };
@@ -92,7 +93,8 @@ class LauncherTest : public ::testing::Test {
   }
 
   // A script that writes its tag, pid, session, standard input, the
-  // extraction folder variable, its folder and its arguments, each ended
+  // extraction folder and temporary file variables, its folder and its
+  // arguments, each ended
   // by a NUL, into its own path + ".out".
   std::string WriteRecorder(const std::string& path, const std::string& tag) {
     std::ofstream out(path, std::ios::binary);
@@ -101,7 +103,7 @@ class LauncherTest : public ::testing::Test {
            "printf '%s\\0' '"
         << tag
         << "' \"$$\" \"$sid\" \"$(readlink /proc/$$/fd/0)\" "
-           "\"${PARVONEL_EXTRACT_DIR-(unset)}\" \"$(pwd)\" \"$@\" > \"$0.part\"\n"
+           "\"${PARVONEL_EXTRACT_DIR-(unset)}\" \"${PARVONEL_TEMP_FILE-(unset)}\" \"$(pwd)\" \"$@\" > \"$0.part\"\n"
            "mv \"$0.part\" \"$0.out\"\n";
     out.close();
     chmod(path.c_str(), 0755);
@@ -125,15 +127,16 @@ class LauncherTest : public ::testing::Test {
       fields.push_back(data.substr(start, nul - start));
     }
     fs::remove(out);
-    if (fields.size() < 6) return std::nullopt;
+    if (fields.size() < 7) return std::nullopt;
     Record r;
     r.tag = fields[0];
     r.pid = static_cast<pid_t>(std::stol(fields[1]));
     r.session = static_cast<pid_t>(std::stol(fields[2]));
     r.stdin_target = fields[3];
     r.extract_dir = fields[4];
-    r.cwd = fields[5];
-    r.args.assign(fields.begin() + 6, fields.end());
+    r.temp_file = fields[5];
+    r.cwd = fields[6];
+    r.args.assign(fields.begin() + 7, fields.end());
     return r;
   }
 
@@ -160,6 +163,7 @@ TEST_F(LauncherTest, TheFileReachesTheDecoderAsOneArgumentWithoutAShell) {
   request.command_line = request.decoder_command + " " + file;
   request.file = file;
   request.extract_dir = "/home/user/Desktop/my folder/parvonel/";
+  request.temp_file = file;
   std::string reason = "untouched";
   ASSERT_TRUE(launcher.StartDecoder(request, &reason)) << reason;
 
@@ -167,6 +171,7 @@ TEST_F(LauncherTest, TheFileReachesTheDecoderAsOneArgumentWithoutAShell) {
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->args, (std::vector<std::string>{"-d", "two words", "a\"b", file}));
   EXPECT_EQ(r->extract_dir, request.extract_dir);
+  EXPECT_EQ(r->temp_file, file);
   EXPECT_EQ(r->stdin_target, "/dev/null");
   EXPECT_EQ(r->session, r->pid);  // a session of its own
   EXPECT_EQ(r->cwd, fs::current_path().string());
@@ -193,11 +198,15 @@ TEST_F(LauncherTest, ExtractionFolderVariableOnlyWhenThereIsAFolder) {
     } else {
       unsetenv("PARVONEL_EXTRACT_DIR");
     }
-    LaunchRequest request{"rec x", "rec", "x", c.extract_dir};
+    // A temporary file of another run is never passed on.
+    setenv("PARVONEL_TEMP_FILE", "/elsewhere/parvonel.tmp", 1);
+    LaunchRequest request{"rec x", "rec", "x", c.extract_dir, ""};
     ASSERT_TRUE(launcher.StartDecoder(request, nullptr));
+    unsetenv("PARVONEL_TEMP_FILE");
     const std::optional<Record> r = WaitForRecord(rec);
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->extract_dir, c.seen);
+    EXPECT_EQ(r->temp_file, "(unset)");
     EXPECT_TRUE(Reaped(r->pid));
   }
 }
@@ -207,7 +216,7 @@ TEST_F(LauncherTest, ABareNameIsLookedForInTheProgramsFolderThenAlongPath) {
   WriteRecorder(dir_ + "/path/pv-rec", "path");
   setenv("PATH", (dir_ + "/path:" + old_path_).c_str(), 1);
   PosixLauncher launcher(dir_ + "/own");
-  LaunchRequest request{"pv-rec f", "pv-rec", "f", ""};
+  LaunchRequest request{"pv-rec f", "pv-rec", "f", "", ""};
 
   ASSERT_TRUE(launcher.StartDecoder(request, nullptr));
   std::optional<Record> r = WaitForRecord(own);
@@ -240,21 +249,21 @@ TEST_F(LauncherTest, AnUnquotedProgramPathWithBlanks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     std::string reason;
-    ASSERT_TRUE(launcher.StartDecoder({c.command + " \"in put\"", c.command, "in put", ""}, &reason))
+    ASSERT_TRUE(launcher.StartDecoder({c.command + " \"in put\"", c.command, "in put", "", ""}, &reason))
         << reason;
     const std::optional<Record> r = WaitForRecord(rec);
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->args, c.args);
   }
   std::string reason;
-  EXPECT_FALSE(launcher.StartDecoder({"", dir_ + "/my  tools/sub dir/none", "f", ""}, &reason));
+  EXPECT_FALSE(launcher.StartDecoder({"", dir_ + "/my  tools/sub dir/none", "f", "", ""}, &reason));
   EXPECT_FALSE(reason.empty());
 }
 
 TEST_F(LauncherTest, AnEmptyFileAddsNoArgument) {
   const std::string rec = WriteRecorder(dir_ + "/own/rec", "rec");
   PosixLauncher launcher(dir_ + "/own");
-  ASSERT_TRUE(launcher.StartDecoder({"rec ", "rec a", "", ""}, nullptr));
+  ASSERT_TRUE(launcher.StartDecoder({"rec ", "rec a", "", "", ""}, nullptr));
   const std::optional<Record> r = WaitForRecord(rec);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->args, std::vector<std::string>{"a"});
@@ -287,7 +296,7 @@ TEST_F(LauncherTest, AProgramThatCannotStartGivesFalseWithTheReason) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string reason;
-    EXPECT_FALSE(launcher.StartDecoder({c.command + " f", c.command, "f", ""}, &reason));
+    EXPECT_FALSE(launcher.StartDecoder({c.command + " f", c.command, "f", "", ""}, &reason));
     EXPECT_EQ(reason, c.reason);
   }
 }

@@ -7,7 +7,8 @@
 # a saved mail and a saved base64 body through the desktop's default
 # handler, which must run the whole-mail path for the one and the body path
 # for the other, then uninstalls and checks that nothing of the install is
-# left. The window runs on Qt's offscreen platform.
+# left. Then, in two more homes, a mail reader that opens saved mails
+# keeps them. The window runs on Qt's offscreen platform.
 set -euo pipefail
 src=$1
 build=$2
@@ -87,7 +88,7 @@ cp "$src/samples/hello.txt" "$work/hello.b64"
   fail ".b64 files are not recognised as text/x-base64"
 
 # Opening through the desktop: the program is started from the entry, the
-# decoder (uudeview behind parvonel-extract) writes into ~/parvonel/, as
+# shipped decoder parvonel-extract writes into ~/parvonel/, as
 # there is no Desktop folder.
 wait_for() {  # FILE EXPECTED
   for _ in $(seq 1 100); do
@@ -116,7 +117,7 @@ wait_for "$HOME/parvonel/data.bin" "$fixtures/mail/base64.expected/data.bin"
 opened_with /m "$mail"
 
 gio open "$work/hello.b64"
-wait_for "$HOME/parvonel/hello.b64" "$src/samples/hello.expected"
+wait_for "$HOME/parvonel/hello" "$src/samples/hello.expected"
 opened_with "$work/hello.b64"
 
 # The uninstall removes what the record lists, the defaults it set and the
@@ -140,4 +141,53 @@ left=$(cd "$HOME" && find . -path ./saved -prune -o -path ./parvonel -prune -o -
 # could not remove because they were not empty.
 echo "left in the home folder: $left"
 [ "$left" = ". ./.config ./.config/mimeapps.list ./.local ./.local/opt " ] || fail "the uninstall left $left"
+
+# A mail reader already opens saved mails: in one home because it is the
+# only program that takes them (nobody chose it), in another because the
+# user chose it in mimeapps.list. Either way it keeps them after the
+# install, Parvonel is offered beside it, and the uninstall leaves the home
+# as it found it.
+mailers=$tmp/mailers
+mkdir -p "$mailers/applications"
+cat >"$mailers/applications/mailer.desktop" <<'ENTRY'
+[Desktop Entry]
+Type=Application
+Name=Mailer
+Exec=true %u
+Categories=Network;Email;
+MimeType=message/rfc822;x-scheme-handler/mailto;
+ENTRY
+update-desktop-database -q "$mailers/applications"
+export XDG_DATA_DIRS=$mailers:$tmp/system:/usr/share
+for chosen in implicit explicit; do
+  export HOME=$tmp/home-$chosen
+  export XDG_DATA_HOME=$HOME/.local/share XDG_CONFIG_HOME=$HOME/.config
+  mkdir -p "$HOME"
+  if [ "$chosen" = explicit ]; then
+    mkdir -p "$XDG_CONFIG_HOME"
+    printf '[Default Applications]\nmessage/rfc822=mailer.desktop\n' >"$XDG_CONFIG_HOME/mimeapps.list"
+  fi
+  (cd "$HOME" && find . | sort) >"$tmp/home.before"
+  rm -f "$tmp/mimeapps.before"
+  [ ! -f "$XDG_CONFIG_HOME/mimeapps.list" ] || cp "$XDG_CONFIG_HOME/mimeapps.list" "$tmp/mimeapps.before"
+  [ "$(xdg-mime query default message/rfc822)" = mailer.desktop ] || fail "$chosen: the mail reader is not the default to begin with"
+  bash "$src/scripts/install.sh" --build-dir "$build" >"$tmp/install.log" 2>&1 ||
+    { cat "$tmp/install.log" >&2; fail "$chosen: install.sh failed"; }
+  check_default message/rfc822 mailer.desktop
+  [[ "$(gio mime message/rfc822)" == *parvonel-mail.desktop* ]] || fail "$chosen: saved mails do not offer Parvonel"
+  # Types that no other program takes are Parvonel's.
+  check_default text/x-base64 parvonel.desktop
+  bash "$src/scripts/install.sh" --uninstall >"$tmp/uninstall.log" 2>&1 ||
+    { cat "$tmp/uninstall.log" >&2; fail "$chosen: the uninstall failed"; }
+  rm -f "$HOME/.local/opt/parvonel/parvonel.ini"
+  rmdir "$HOME/.local/opt/parvonel" 2>/dev/null || true
+  if [ -f "$tmp/mimeapps.before" ]; then
+    cmp -s "$XDG_CONFIG_HOME/mimeapps.list" "$tmp/mimeapps.before" || fail "$chosen: the uninstall changed mimeapps.list"
+    rm "$tmp/mimeapps.before"
+  fi
+  # Only folders the uninstall could not know were empty before remain.
+  left=$(cd "$HOME" && find . | sort | comm -13 "$tmp/home.before" - | tr '\n' ' ')
+  [ -z "$left" ] || [ "$left" = "./.local ./.local/opt " ] || fail "$chosen: the uninstall left $left"
+  [ "$(xdg-mime query default message/rfc822)" = mailer.desktop ] || fail "$chosen: the mail reader lost saved mails after the uninstall"
+done
 echo "PASS"

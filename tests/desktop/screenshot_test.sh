@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # screenshot_test.sh SOURCE_DIR BUILD_DIR OUT_DIR
 #
-# The real window on a real X server (Xvfb): starts the built program once
-# without a file (the help text) and once with the sample attachment body,
-# waits for its window, checks that the window carries the program's icon
-# and that the decoder started from it wrote the decoded sample, and takes
-# a screenshot of each into OUT_DIR (window-help.png, window-sample.png).
+# The real window on a real X server (Xvfb) of 1280 x 800: starts the built
+# program without a file (the help text), with the sample attachment body,
+# with a mail whose attachment has a Japanese name, and with a mail that
+# has no attachment; waits for its window, checks that the window carries
+# the program's icon, fits the screen, and that the decoder started from it
+# wrote the decoded sample, that the "No files attached." box stands over
+# the window it belongs to, and takes a screenshot of each into OUT_DIR
+# (window-help.png, window-sample.png, window-mail-japanese.png,
+# window-no-files.png, the last of the whole screen).
 # Exits 77 (skipped) when Xvfb or the screenshot tools are missing.
 set -euo pipefail
 src=$1
@@ -44,7 +48,7 @@ done
 printf '[Program]\r\nAutoClose=0\r\n' >"$prog/parvonel.ini"
 
 # -displayfd picks a free display number and tells it once the server is up.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 pids+=($!)
 for _ in $(seq 1 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 [ -s "$tmp/display" ] || { cat "$tmp/xvfb.log" >&2; fail "Xvfb did not start"; }
@@ -73,7 +77,21 @@ shoot() {  # NAME ARGS...: runs the program, prints its window id, saves NAME.pn
   sleep 1  # let the memo finish painting
   [[ "$(xprop -id "$id" _NET_WM_ICON)" == *"Icon (16 x 16)"* ]] ||
     fail "the window of '$name' carries no icon"
-  import -window "$id" "$out/$name.png"
+  local geometry width height
+  geometry=$(xwininfo -id "$id")
+  width=$(awk '/^  Width:/ { print $2 }' <<<"$geometry")
+  height=$(awk '/^  Height:/ { print $2 }' <<<"$geometry")
+  [ "$width" -le 1280 ] && [ "$height" -le 800 ] || fail "the window of '$name' is ${width}x${height}, larger than the screen"
+  [ "$width" -ge 800 ] && [ "$height" -ge 480 ] || fail "the window of '$name' is only ${width}x${height}"
+  if [ "$name" = window-no-files ]; then
+    # The box: a window of its own, over the main window and tied to it.
+    local box
+    box=$(window_named Parvonel)
+    [[ "$(xprop -id "$box" WM_TRANSIENT_FOR)" == *"$id"* ]] || fail "the box is not tied to the main window"
+    import -window root "$out/$name.png"
+  else
+    import -window "$id" "$out/$name.png"
+  fi
   # A window that shows something: not one flat colour.
   local spread
   spread=$(convert "$out/$name.png" -colorspace gray -format '%[fx:standard_deviation]' info:)
@@ -90,4 +108,8 @@ for _ in $(seq 1 100); do
   sleep 0.2
 done
 cmp -s "$HOME/parvonel/hello.txt" "$src/samples/hello.expected" || fail "the sample was not decoded"
+cp "$src/tests/fixtures/mail/iso-2022-jp-name.eml" "$tmp/iso-2022-jp-name.eml"
+shoot window-mail-japanese "Parvonel  iso-2022-jp-name.eml" /m "$tmp/iso-2022-jp-name.eml"
+printf 'From: a@example.org\r\nSubject: no attachment\r\n\r\nJust text.\r\n' >"$tmp/plain.eml"
+shoot window-no-files "Parvonel  plain.eml" /m "$tmp/plain.eml"
 echo PASS

@@ -146,13 +146,13 @@ TEST_F(BadInput, ThingsThatAreNoPlainFiles) {
     int status;
     std::string err;  // a line the transcript must hold
   } cases[] = {
-      {"/dev/zero", false, 0, "launch: " + kArchiver + " /dev/zero\n"},
+      {"/dev/zero", false, 1, "error: Cannot open file /dev/zero: not a plain file.\n"},
       {"/dev/zero", true, 1, "error: Cannot open file /dev/zero: not a plain file.\n"},
-      {fifo, false, 0, "launch: " + kArchiver + " " + fifo + "\n"},
+      {fifo, false, 1, "error: Cannot open file " + fifo + ": not a plain file.\n"},
       {fifo, true, 1, "error: Cannot open file " + fifo + ": not a plain file.\n"},
       {In("dangling"), true, 1, "error: Cannot open file " + In("dangling") + ": No such file or directory.\n"},
       {In("folder"), true, 1, "error: Cannot open file " + In("folder") + ": Is a directory.\n"},
-      {In("empty"), true, 0, "message: No files attached.\n"},
+      {In("empty"), true, 1, "error: File " + In("empty") + " is empty: there is nothing to decode.\n"},
       {In("nul"), false, 0, "launch: " + kArchiver + " " + In("nul") + "\n"},
       {In("nul"), true, 0, "message: No files attached.\n"},
   };
@@ -297,7 +297,9 @@ TEST_F(BadInput, ALinkInTheExtractionFolderIsNeverWrittenThrough) {
   fs::create_directories(extract_);
   Write(root_ + "/outside/victim", "keep me");
   fs::create_symlink(root_ + "/outside/victim", extract_ + "x");
-  for (const std::string name : {"x", "../../x"}) {
+  // The link stays as it is, and the part takes the next free name.
+  const std::pair<std::string, std::string> cases[] = {{"x", "x (1)"}, {"../../x", "x (2)"}};
+  for (const auto& [name, taken] : cases) {
     SCOPED_TRACE(name);
     Write(In("link.eml"), Crlf({"MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=\"b\"", "",
                                 "--b", "Content-Type: application/octet-stream; name=\"a.bin\"",
@@ -305,12 +307,11 @@ TEST_F(BadInput, ALinkInTheExtractionFolderIsNeverWrittenThrough) {
                                 "Content-Disposition: attachment; filename=\"" + name + "\"", "",
                                 "overwritten", "--b--"}));
     const Outcome r = Run({"/m", In("link.eml")});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("error: Cannot create file " + extract_ + "x: a symbolic link stands in its place.\n"),
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("message: A file will be extracted to:\u240A\u240D" + extract_ + taken + "\n"),
               std::string::npos)
         << r.err;
-    EXPECT_EQ(r.err.find("launch:"), std::string::npos);
-    EXPECT_EQ(r.err.find("open-folder:"), std::string::npos);
+    EXPECT_EQ(ReadAll(extract_ + taken), "overwritten");
     EXPECT_EQ(ReadAll(root_ + "/outside/victim"), "keep me");
     EXPECT_TRUE(fs::is_symlink(extract_ + "x"));
     EXPECT_EQ(fs::directory_iterator(root_ + "/outside")->path().filename(), "victim");
@@ -322,8 +323,10 @@ TEST_F(BadInput, ALinkInTheExtractionFolderIsNeverWrittenThrough) {
 // and neither a partial file under the name nor the writer's own
 // temporary file left.
 TEST_F(BadInput, AFullDiskLeavesNoPartialFile) {
-  // Room for the program and its companion files, and 512 KiB more.
-  const std::uintmax_t program = fs::file_size(fs::path(PARVONEL_BIN_DIR) / "parvonel");
+  // Room for the program and its companion files (the decoder among
+  // them), and 512 KiB more.
+  const std::uintmax_t program = fs::file_size(fs::path(PARVONEL_BIN_DIR) / "parvonel") +
+                                 fs::file_size(fs::path(PARVONEL_BIN_DIR) / "parvonel-extract");
   if (!SmallDisk(root_ + "/small-prog", program + (1u << 20)) ||
       !SmallDisk(root_ + "/home/parvonel", 256u << 10)) {
     GTEST_SKIP() << "cannot mount a tmpfs here (it needs root)";

@@ -72,6 +72,8 @@ TEST_F(ProgramCopy, NoFilePrintsTheHelpText) {
 // build without Qt makes) refuses the window with a hint, and touches
 // nothing: no settings file appears.
 TEST_F(ProgramCopy, WithoutTheWindowPluginTheWindowIsRefusedWithAHint) {
+  // A platform for the window is there; only the plugin is missing.
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"/m", "mail.eml"}}) {
     const auto r = Run(args);
     EXPECT_EQ(r.status, 1);
@@ -122,34 +124,6 @@ TEST_F(ProgramCopy, CommandLineReachesStartUp) {
     const auto r = Run(c.args);
     EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.first_line);
   }
-}
-
-TEST(BatchCommandLine, HelpVersionAndMistakes) {
-  char tmpl[] = "/tmp/parvonel-e2e-XXXXXX";
-  const std::string scratch = ::mkdtemp(tmpl);
-  struct Case {
-    std::vector<std::string> args;
-    int status;
-    std::string out_starts;
-    std::string err_starts;
-  } cases[] = {
-      {{"--batch", "--help"}, 0, "Usage: parvonel --batch", ""},
-      {{"--batch", "--version"}, 0, "Parvonel 1.0.0\n", ""},
-      {{"--version"}, 0, "Parvonel 1.0.0\n", ""},
-      {{"--batch", "--bogus"}, 1, "", "parvonel: unknown option: --bogus\nUsage:"},
-      {{"--batch", "--menu", "Quit"}, 1, "", "parvonel: unknown menu command: Quit\n"},
-      {{"--batch", "--drop"}, 1, "", "parvonel: --drop needs a value\n"},
-  };
-  for (const auto& c : cases) {
-    const auto r = RunProgram(kProgram, c.args, scratch);
-    EXPECT_EQ(r.status, c.status) << c.args.back();
-    EXPECT_EQ(r.out.substr(0, c.out_starts.size()), c.out_starts) << c.args.back();
-    EXPECT_EQ(r.err.substr(0, c.err_starts.size()), c.err_starts) << c.args.back();
-    if (c.out_starts.empty()) {
-      EXPECT_EQ(r.out, "");
-    }
-  }
-  fs::remove_all(scratch);
 }
 
 }  // namespace

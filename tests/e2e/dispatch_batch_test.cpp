@@ -141,9 +141,13 @@ class BatchRun : public ::testing::Test {
     Outcome r = Spawn(args, root_ + "/cwd",
                       {{"HOME", root_ + "/home"},
                        {"XDG_CONFIG_HOME", root_ + "/home/.config"},
+                       {"XDG_CACHE_HOME", root_ + "/home/.cache"},
                        {"PARVONEL_EXTRACT_DIR", std::nullopt}});
     for (const std::string& path : Listing()) {
-      if (before.count(path) || path == Tmp() || may_appear_.count(path)) continue;
+      // The temporary file, and its claim while a decoder may still read it.
+      if (before.count(path) || path == Tmp() || path == Tmp() + ".inuse" || may_appear_.count(path)) {
+        continue;
+      }
       ADD_FAILURE() << "the run left " << path;
     }
     return r;
@@ -160,6 +164,8 @@ class BatchRun : public ::testing::Test {
     for (const std::string& dir : {root_, prog_, root_ + "/in", root_ + "/cwd"}) {
       fs::permissions(dir, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
     }
+    // The program's folder is that user's own, as a per-user install's is.
+    fs::permissions(prog_, fs::perms::others_write, fs::perm_options::add);
     *wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     return true;
   }
@@ -193,7 +199,6 @@ TEST_F(BatchRun, EachKindOfInputReachesItsDecoderInItsShape) {
       {"batch/notes.txt", "batch/notes.txt.memo", "batch/notes.txt.tmp", "{arch} {tmp}"},
       {"batch/u.dat", "batch/u.dat.memo", "batch/u.dat.tmp", "{arch} {tmp}"},
       {"batch/h.hqx", "batch/h.hqx.memo", "batch/h.hqx.tmp", "{hex} {tmp}"},
-      {"batch/empty.dat", "batch/empty.dat.memo", "batch/empty.dat.tmp", "{arch} {tmp}"},
       {"mail/single-part.eml", "batch/single-part.eml.memo", "mail/single-part.rewritten", "{arch} {tmp}"},
       {"batch/hello.uue", "batch/hello.uue.memo", nullptr, "{arch} {in}"},
       {"batch/hello.hqx", "batch/hello.hqx.memo", nullptr, "{hex} {in}"},
@@ -349,7 +354,7 @@ TEST_F(BatchRun, DecodeCommandsForceAnEncodingOnTheDispatchedFile) {
       {"batch/hello.uue", "UuEncode", "{arch} {in}", "{arch} {in}", kOlderTmp},
       // It is not: -3, the uuencode envelope.
       {"batch/h.hqx", "UuEncode", "{hex} {tmp}", "{arch} {tmp}",
-       "begin 644 h.hqx\r\n" + Fixture("batch/h.hqx") + "end\r\n"},
+       "begin 644 h\r\n" + Fixture("batch/h.hqx") + "end\r\n"},
       // The BinHex header line: -7; without it: -4, the BinHex envelope.
       {"batch/hello.hqx", "BinHex", "{hex} {in}", "{hex} {in}", kOlderTmp},
       {"batch/att.txt", "BinHex", "{arch} {tmp}", "{hex} {tmp}",
@@ -569,13 +574,13 @@ TEST_F(BatchRun, NoDecoderAtAll) {
 }
 
 // A decoder that cannot be started: reported in the transcript, exit
-// status 2, and the run is otherwise complete.
+// status 3, and the run is otherwise complete.
 TEST_F(BatchRun, DecoderThatCannotBeStarted) {
   const std::string missing = root_ + "/nowhere/decoder";
   Write(Ini(), "[Program]\r\nShiftProg=" + missing + "\r\n");
   const std::string input = Input("batch/att.txt");
   const Outcome r = Run({"--shift", input});
-  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.status, 3);
   const std::string command = missing + " " + Tmp();
   EXPECT_EQ(r.err, "caption: Parvonel  att.txt\nlaunch: " + command + "\nlaunch-failed: " + command +
                        ": No such file or directory\n");
@@ -638,13 +643,12 @@ TEST_F(BatchRun, RegisteredProgramInAFolderWithABlankStartsAtTheNextRun) {
                                     Fixture("batch/att.txt.tmp"));
 }
 
-// Input that is not a readable file. The byte scan takes a missing file
-// and a folder for binary, so they go to the decoder by name; a whole mail
-// is opened at once, and the failure ends the dispatch with the error box
-// after the memo has been cleared. So does a file that cannot be read.
+// Input that is not a readable file: the input is opened before anything
+// else, in mail mode or not, and the failure ends the dispatch with the
+// error box after the memo has been cleared. So does a file that cannot be
+// read.
 TEST_F(BatchRun, InputThatIsNoReadableFile) {
   fs::create_directories(In("folder.d"));
-  const std::string passed = "launch: " + kArchiver + " {in}\n";
   struct Case {
     bool mail;
     const char* name;
@@ -652,8 +656,8 @@ TEST_F(BatchRun, InputThatIsNoReadableFile) {
     std::string err;
     std::string out;
   } cases[] = {
-      {false, "gone.txt", 0, passed, "\n" + kBinaryLine + "\n"},
-      {false, "folder.d", 0, passed, "\n" + kBinaryLine + "\n"},
+      {false, "gone.txt", 1, "error: Cannot open file {in}: No such file or directory.\n", ""},
+      {false, "folder.d", 1, "error: Cannot open file {in}: Is a directory.\n", ""},
       {true, "gone.txt", 1, "error: Cannot open file {in}: No such file or directory.\n", ""},
       {true, "folder.d", 1, "error: Cannot open file {in}: Is a directory.\n", ""},
   };
@@ -679,9 +683,9 @@ TEST_F(BatchRun, InputThatIsNoReadableFile) {
   EXPECT_FALSE(fs::exists(Tmp()));
 }
 
-// A program folder that the user may not write (a system folder, say): the
-// temporary file and the settings file cannot be written there, and the
-// error box names the file and says why.
+// A program folder that the user may not write (a system folder, say), and
+// the user's own folders for those files not writable either: the error
+// box names the file or folder and says why.
 TEST_F(BatchRun, ProgramFolderThatCannotBeWritten) {
   std::vector<std::string> unprivileged;
   if (!Unprivileged(&unprivileged)) GTEST_SKIP() << "root writes every file, and setpriv is missing";
@@ -692,14 +696,15 @@ TEST_F(BatchRun, ProgramFolderThatCannotBeWritten) {
   fs::permissions(program, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
   const fs::perms writes = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
   fs::permissions(prog_, writes, fs::perm_options::remove);
-  const std::string no_tmp = "error: Cannot create file " + Tmp() + ": Permission denied.\n";
+  const std::string no_tmp =
+      "error: Cannot create file " + root_ + "/home/.cache/parvonel/parvonel.tmp.inuse: No such file or directory.\n";
   struct Case {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
       {{body}, "caption: Parvonel  att.txt\n" + no_tmp},
       {{"/m", mail}, "caption: Parvonel  base64.eml\n" + no_tmp},
-      {{program}, "error: Unable to write to " + Ini() + ": Permission denied.\n"},
+      {{program}, "error: Unable to write to " + root_ + "/home/.config/parvonel/parvonel.ini: Permission denied.\n"},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.args.back());

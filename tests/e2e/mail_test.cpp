@@ -141,6 +141,27 @@ class MailProgram : public ::testing::Test {
       for (const auto& e : fs::directory_iterator(extract_)) found.insert(e.path().filename().string());
     }
     EXPECT_EQ(found, names) << log;
+    AwaitInputRemoved();
+  }
+
+  // The shipped decoder takes the temporary file aside as it starts and
+  // removes it only after its last file is in place: a check of the
+  // program's folder waits for that, or it races the decoder's last step.
+  // A file that stays is still there after the wait, for the check to see.
+  void AwaitInputRemoved() const {
+    const fs::path folder = fs::path(tmp_).parent_path();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until) {
+      bool aside = false;
+      for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(".parvonel-", 0) == 0 && name.size() > 5 && name.substr(name.size() - 5) == ".part") {
+          aside = true;
+        }
+      }
+      if (!aside) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
   }
 
   std::string dir_, extract_, tmp_;
@@ -300,14 +321,21 @@ TEST_F(MailProgram, BlocksAndPathNamesReachTheDecoder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     fs::remove_all(extract_);
+    // Each case starts from a program folder whose temporary file no
+    // decoder still needs: the claim the last case's run left is ended.
+    fs::remove(tmp_ + ".inuse");
     const std::string input = Input("mail.eml", c.mail);
+    if (!c.rewritten.empty()) {
+      // Looked at without a decoder, which removes the file once it has
+      // decoded everything.
+      ASSERT_EQ(Run({"--no-launch", "/m", input}).status, 0);
+      EXPECT_TRUE(ReadAll(tmp_) == c.rewritten) << ReadAll(tmp_);
+      fs::remove_all(extract_);
+    }
     const std::set<std::string> before = Tree();
     const Outcome run = Run({"/m", input});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.err.find("\nlaunch: parvonel-extract " + tmp_ + "\n"), std::string::npos) << run.err;
-    if (!c.rewritten.empty()) {
-      EXPECT_TRUE(ReadAll(tmp_) == c.rewritten) << ReadAll(tmp_);
-    }
     ExpectExtracted(c.files, run.output);
     // Nothing landed anywhere else in the test's folder.
     std::set<std::string> added;
@@ -315,6 +343,7 @@ TEST_F(MailProgram, BlocksAndPathNamesReachTheDecoder) {
       if (!before.count(p) && p.rfind("home/parvonel", 0) != 0) added.insert(p);
     }
     added.erase("prog/parvonel.tmp");
+    added.erase("prog/parvonel.tmp.inuse");
     EXPECT_EQ(added, std::set<std::string>{});
   }
 }

@@ -1,8 +1,8 @@
 // Real mail structures through the built program and the shipped decoder:
 // nested containers, embedded messages, folded headers, names in other
-// charsets, mails saved with LF line ends. Each mail is judged against the
-// decoder alone, given the original mail: putting the program in front of
-// the decoder must never lose an attachment.
+// charsets, mails saved with LF line ends. Each mail is judged against
+// uudeview alone, given the original mail: the program with its own decoder
+// must never recover fewer attachments.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -203,6 +203,49 @@ std::vector<MailCase> Cases() {
                     {"only.bin", e},
                     {"with blank.bin", a.substr(0, 100)},
                     {"gr\u00fc\u00df.bin", b.substr(0, 100)}}});
+  // The kinds of attachment that uudeview behind the program used to lose.
+  cases.push_back({"an x-uuencode part",
+                   head + Crlf({"Content-Type: multipart/mixed; boundary=\"k1\"", ""}) +
+                       Part("k1", {"Content-Type: text/plain"}, "see attached\r\n") +
+                       Part("k1",
+                            {"Content-Type: application/octet-stream; name=\"xu.bin\"",
+                             "Content-Transfer-Encoding: x-uuencode"},
+                            Uuencode("xu.bin", a)) +
+                       Close("k1"),
+                   {{"xu.bin", a}}});
+  cases.push_back({"a binary part",
+                   head + Crlf({"Content-Type: multipart/mixed; boundary=\"k2\"", ""}) +
+                       Part("k2",
+                            {"Content-Type: application/octet-stream; name=\"raw.bin\"",
+                             "Content-Transfer-Encoding: binary"},
+                            "raw bytes\x01\x02\xff\r\n") +
+                       Close("k2"),
+                   {{"raw.bin", "raw bytes\x01\x02\xff"}}});
+  cases.push_back({"two parts of one name",
+                   head + Crlf({"Content-Type: multipart/mixed; boundary=\"k3\"", ""}) +
+                       B64Part("k3", "image/png", "; name=\"image001.png\"", b) +
+                       B64Part("k3", "image/png", "; name=\"image001.png\"", c) + Close("k3"),
+                   {{"image001.png", b}, {"image001 (1).png", c}}});
+  cases.push_back({"uuencode after junk lines in a 7bit part",
+                   head + Crlf({"Content-Type: multipart/mixed; boundary=\"k4\"", ""}) +
+                       Part("k4", {"Content-Type: text/plain", "Content-Transfer-Encoding: 7bit"}, "hello\r\n") +
+                       Part("k4", {"Content-Type: text/plain", "Content-Transfer-Encoding: 7bit"},
+                            "some words\r\nand more\r\n" + Uuencode("junk.bin", d) + "bye\r\n") +
+                       Close("k4"),
+                   {{"junk.bin", d}}});
+  std::string deep = Crlf({"Subject: original", "Content-Type: application/octet-stream; name=\"deep.bin\"",
+                           "Content-Transfer-Encoding: base64", ""}) +
+                     Base64Lines(e);
+  for (int level = 0; level < 3; ++level) {
+    const std::string b = "fw" + std::to_string(level);
+    deep = Crlf({"Subject: forwarded", "Content-Type: multipart/mixed; boundary=\"" + b + "\"", ""}) +
+           Part(b, {"Content-Type: text/plain"}, "forwarded\r\n") + Part(b, {"Content-Type: message/rfc822"}, deep) +
+           Close(b);
+  }
+  cases.push_back({"an attachment in a message forwarded three times",
+                   head + Crlf({"Content-Type: multipart/mixed; boundary=\"k5\"", ""}) +
+                       Part("k5", {"Content-Type: message/rfc822"}, deep) + Close("k5"),
+                   {{"deep.bin", e}}});
   return cases;
 }
 
@@ -265,14 +308,15 @@ class RealMails : public ::testing::Test {
     return n;
   }
 
-  // The decoder alone on the original mail.
+  // uudeview alone on the original mail, the decoder the program shipped
+  // before its own.
   int ByTheDecoderAlone(const std::string& bytes, const std::map<std::string, std::string>& files) {
     const std::string alone = dir_ + "/alone/";
     fs::remove_all(alone);
     fs::create_directories(alone);
     Write(dir_ + "/in/original.eml", bytes);
-    Spawn({dir_ + "/prog/parvonel-extract", dir_ + "/in/original.eml"}, dir_,
-          {{"PARVONEL_EXTRACT_DIR", alone}});
+    const Outcome run = Spawn({"uudeview", "-i", "-o", "-q", "-p", alone, dir_ + "/in/original.eml"}, dir_);
+    EXPECT_NE(run.status, -1) << "uudeview (Debian package uudeview) is needed: " << run.output;
     std::string missing;
     return Recovered(alone, files, &missing);
   }
@@ -299,10 +343,10 @@ TEST_F(RealMails, EveryAttachmentComesBackAndNeverFewerThanByTheDecoderAlone) {
       const int got = ThroughTheProgram(v.bytes, v.mail_switch, c.files, &log);
       const int alone = ByTheDecoderAlone(v.bytes, c.files);
       EXPECT_EQ(got, static_cast<int>(c.files.size())) << log;
-      EXPECT_GE(got, alone) << "the program in front of the decoder lost attachments that the decoder "
-                               "alone recovers\n"
+      EXPECT_GE(got, alone) << "the program and its decoder lost attachments that uudeview alone "
+                               "recovers\n"
                             << log;
-      std::printf("  %s (%s): %d of %zu, decoder alone %d\n", c.label.c_str(), v.how, got, c.files.size(),
+      std::printf("  %s (%s): %d of %zu, uudeview alone %d\n", c.label.c_str(), v.how, got, c.files.size(),
                   alone);
       total += static_cast<int>(c.files.size());
       ours += got;
@@ -310,7 +354,7 @@ TEST_F(RealMails, EveryAttachmentComesBackAndNeverFewerThanByTheDecoderAlone) {
     }
   }
   // The figures of the table, for the record.
-  std::printf("real mails: %d attachments; the program and the decoder recover %d, the decoder alone %d\n",
+  std::printf("real mails: %d attachments; the program and its decoder recover %d, uudeview alone %d\n",
               total, ours, alone_total);
 }
 

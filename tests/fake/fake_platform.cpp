@@ -55,12 +55,14 @@ class FakeOutput : public OutputStream {
     }
     pending_.append(data, n);
   }
-  void Close() override {
+  void Close() override { CloseAs(path_); }
+  // Completes the file under `final_path`.
+  void CloseAs(const std::string& final_path) {
     if (closed_) return;
     closed_ = true;
     if (fs_.fail_close.count(path_)) throw PlatformError("Cannot write file " + path_ + ": Input/output error");
     if (fs_.fail_rename.count(path_)) throw PlatformError("Cannot write file " + path_ + ": Permission denied");
-    fs_.files[path_] = std::move(pending_);
+    fs_.files[final_path] = std::move(pending_);
   }
 
  private:
@@ -69,6 +71,32 @@ class FakeOutput : public OutputStream {
   std::string pending_;
   std::size_t fail_after_ = std::string::npos;
   bool closed_ = false;
+};
+
+class FakeNewFile : public NewFile {
+ public:
+  FakeNewFile(FakeFileSystem& fs, std::string path) : out_(fs, path), fs_(fs), path_(std::move(path)) {}
+  void Write(const char* data, std::size_t n) override { out_.Write(data, n); }
+  void Close() override {
+    if (!taken_.empty()) return;
+    const std::size_t slash = path_.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path_.substr(0, slash + 1);
+    const std::string name = path_.substr(folder.size());
+    for (unsigned n = 0;; ++n) {
+      const std::string candidate = folder + NumberedName(name, n);
+      if (fs_.Exists(candidate)) continue;
+      out_.CloseAs(candidate);
+      taken_ = candidate;
+      return;
+    }
+  }
+  const std::string& PathTaken() const override { return taken_; }
+
+ private:
+  FakeOutput out_;
+  FakeFileSystem& fs_;
+  std::string path_;
+  std::string taken_;
 };
 
 }  // namespace
@@ -98,6 +126,12 @@ std::unique_ptr<OutputStream> FakeFileSystem::Create(const std::string& path) {
   return std::make_unique<FakeOutput>(*this, path);
 }
 
+std::unique_ptr<NewFile> FakeFileSystem::CreateNew(const std::string& path) {
+  if (unwritable.count(path)) throw PlatformError("Cannot create file " + path + ": Permission denied");
+  written_files.push_back(path);
+  return std::make_unique<FakeNewFile>(*this, path);
+}
+
 bool FakeFileSystem::Exists(const std::string& path) {
   return files.count(path) || folders.count(path) || not_plain.count(path);
 }
@@ -121,6 +155,26 @@ void FakeFileSystem::CreateFolder(const std::string& path) {
 }
 
 bool FakeFileSystem::IsProgramFile(const std::string& path) { return programs.count(path) > 0; }
+
+bool FakeFileSystem::CreateExclusive(const std::string& path, const std::string& content) {
+  if (unwritable.count(path)) throw PlatformError("Cannot create file " + path + ": Permission denied");
+  if (Exists(path)) return false;
+  files[path] = content;
+  ages.erase(path);
+  exclusive_files.push_back(path);
+  return true;
+}
+
+void FakeFileSystem::Remove(const std::string& path) {
+  if (files.erase(path)) removed_files.push_back(path);
+  ages.erase(path);
+}
+
+std::optional<std::int64_t> FakeFileSystem::SecondsSinceWritten(const std::string& path) {
+  if (!files.count(path)) return std::nullopt;
+  const auto it = ages.find(path);
+  return it == ages.end() ? 0 : it->second;
+}
 
 // --- window
 

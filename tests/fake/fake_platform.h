@@ -45,16 +45,27 @@ class FakeFileSystem : public FileSystem {
   std::vector<std::string> created_folders;  // in order
   std::vector<std::string> written_files;    // every Create, in order
   std::vector<std::string> opened_files;     // every OpenRead, in order
+  std::vector<std::string> exclusive_files;  // every CreateExclusive that created, in order
+  std::vector<std::string> removed_files;    // every Remove of a file that was there
+  // Seconds since a file was written, by path; 0 for one not listed. The
+  // fake's clock does not move by itself.
+  std::map<std::string, std::int64_t> ages;
   std::map<std::string, std::uint64_t> bytes_read;  // path -> bytes handed out
   int open_streams = 0;                      // streams not yet destroyed
 
   std::optional<std::uint64_t> LookUpPlainFile(const std::string& path) override;
   std::unique_ptr<InputStream> OpenRead(const std::string& path) override;
   std::unique_ptr<OutputStream> Create(const std::string& path) override;
+  // Takes the first free numbered name at Close(); the faults above apply
+  // by the path asked for.
+  std::unique_ptr<NewFile> CreateNew(const std::string& path) override;
   bool Exists(const std::string& path) override;
   bool FolderExists(const std::string& path) override;
   void CreateFolder(const std::string& path) override;
   bool IsProgramFile(const std::string& path) override;
+  bool CreateExclusive(const std::string& path, const std::string& content) override;
+  void Remove(const std::string& path) override;
+  std::optional<std::int64_t> SecondsSinceWritten(const std::string& path) override;
 };
 
 class FakeWindow : public Window {
@@ -167,6 +178,8 @@ class FakeSystem : public System {
   std::string ProgramPath() override { return program_path; }
   std::string Argument(int n) override;
   std::string DesktopDir() override;
+  std::string last_resort;  // none unless a test sets it
+  std::string LastResortDecoder() override { return last_resort; }
 };
 
 // Linux rules: UTF-8, "/" as the separator. `sjis_to_system` turns

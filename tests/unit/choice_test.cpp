@@ -51,6 +51,41 @@ TEST(SelectDecoders, OrderOfPreferenceInBothShiftStates) {
   }
 }
 
+// Where the system ships a decoder of last resort (Windows), it is chosen
+// for both jobs when no source gives a program, and only then.
+TEST(SelectDecoders, TheShippedDecoderWhenNothingElseIsThere) {
+  const std::string A = "/usr/bin/archiver";
+  struct Case {
+    const char* name;
+    std::string program_path, last_resort, archiver;
+    bool shipped_there;
+    std::string decode, binhex;
+  } cases[] = {
+      {"nothing found, the shipped decoder there", "/opt/parvonel/parvonel", "parvonel-extract", "", true,
+       "/opt/parvonel/parvonel-extract", "/opt/parvonel/parvonel-extract"},
+      {"in a folder with a blank: quoted", "/opt/my tools/parvonel", "parvonel-extract", "", true,
+       "\"/opt/my tools/parvonel-extract\"", "\"/opt/my tools/parvonel-extract\""},
+      {"the shipped decoder missing: none, and the message stays", "/opt/parvonel/parvonel", "parvonel-extract",
+       "", false, "", ""},
+      {"an archiver found: it alone, BinHex still without a decoder", "/opt/parvonel/parvonel",
+       "parvonel-extract", A, true, A, ""},
+      {"a system without one (Linux)", "/opt/parvonel/parvonel", "", "", true, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::FakePlatform f;
+    f.system.program_path = c.program_path;
+    f.system.last_resort = c.last_resort;
+    const std::string folder = c.program_path.substr(0, c.program_path.rfind('/') + 1);
+    if (c.shipped_there) f.fs.files[folder + "parvonel-extract"] = "#!";
+    RunState& rs = f.app->rs;
+    rs.ArchiverProg = c.archiver;
+    SelectDecoders(*f.app);
+    EXPECT_EQ(rs.DecodeProg, c.decode);
+    EXPECT_EQ(rs.BinHexProg, c.binhex);
+  }
+}
+
 TEST(RegisterDecoder, WritesTheProgramAsShiftProgAndConfirmsInTheMemo) {
   RecordingSettingsPlatform p;
   p.app.rs.TargetFile = "/Home/User/Tools/Dec.exe";

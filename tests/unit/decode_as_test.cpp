@@ -147,9 +147,46 @@ TEST(DecodeAs, EnvelopeFinalCodeDecoderAndFileByCode) {
       EXPECT_EQ(r.decoder_command, c.decoder);
       EXPECT_EQ(r.file, c.file);
       EXPECT_EQ(r.extract_dir, kExtractDir);
+      // The decoder learns which file is the program's to remove.
+      EXPECT_EQ(r.temp_file, c.file == kTemp ? kTemp : "");
     }
     // Nothing but the temporary file is ever written.
     for (const std::string& written : f.fs.written_files) EXPECT_EQ(written, kTemp);
+  }
+}
+
+// A body saved under a name that only says how it is encoded decodes to
+// the plain name; any other name is the attachment's name as it is.
+TEST(DecodeAs, ANameThatOnlyTellsTheEncodingLosesThatExtension) {
+  struct Case {
+    std::string input;
+    std::int32_t code;
+    std::string name;  // as the envelope gives it
+  } cases[] = {
+      {"report.b64", 1, "report"},
+      {"Report.PDF.B64", 1, "Report.PDF"},
+      {"notes.base64", 1, "notes"},
+      {"letter.qp", 2, "letter"},
+      {"photo.jpg.uue", 3, "photo.jpg"},
+      {"photo.uu", 3, "photo"},
+      {"att.txt", 1, "att.txt"},
+      {"report.b64.txt", 1, "report.b64.txt"},
+      {".b64", 1, ".b64"},
+      {"archive.hqx", 3, "archive"},
+      {"archive.bhx", 3, "archive"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    fake::FakePlatform f;
+    Prepare(f, {.target = "/data/" + c.input});
+    DecodeAs(*f.app, c.code);
+    const std::string& tmp = f.fs.files[kTemp];
+    if (c.code == 3) {
+      EXPECT_TRUE(tmp.starts_with("begin 644 " + c.name + "\r\n")) << tmp.substr(0, 40);
+    } else {
+      EXPECT_NE(tmp.find("\t name=\"" + c.name + "\"\r\n"), std::string::npos);
+      EXPECT_NE(tmp.find("\t filename=\"" + c.name + "\"\r\n"), std::string::npos);
+    }
   }
 }
 

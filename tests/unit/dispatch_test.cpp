@@ -145,16 +145,12 @@ TEST(Dispatch, PreviewAndCodeByKindOfInput) {
   } cases[] = {
       {"100 lines: a 15-line preview, and only it is judged", "/data/b.txt", CrLf(hundred),
        Join(first15, {"", "Encoding: base64"}), 11, kTemp},
-      {"an empty file is a uuencode body", "/data/empty.txt", "", {"", "Encoding: uuencode"}, 13,
-       kTemp},
       {"bare LF line ends: raw preview, passed unchanged", "/data/unix.txt", "ab\ncd\n",
        {"ab", "cd", "", "Encoding: Unix/Mac Text"}, 9, "/data/unix.txt"},
       {"NUL bytes: binary, passed unchanged", "/data/a.zip", "PK" + nul + "x\r\n",
        {"", "Binary file. Expanded if this is an archive."}, 9, "/data/a.zip"},
       {"a dropped path with .EXE in capitals is processed", "/data/DEC.EXE", "MZ" + nul,
        {"", "Binary file. Expanded if this is an archive."}, 9, "/data/DEC.EXE"},
-      {"a vanished file counts as binary", "/data/gone.txt", std::nullopt,
-       {"", "Binary file. Expanded if this is an archive."}, 9, "/data/gone.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -171,16 +167,39 @@ TEST(Dispatch, PreviewAndCodeByKindOfInput) {
   }
 }
 
-TEST(Dispatch, AFolderIsPassedOnAsBinaryWithoutBeingRead) {
-  Processing p("/data/folder", "");
-  p.f.fs.files.erase("/data/folder");
-  p.f.fs.folders.insert("/data/folder");
-  RUN_EVENT(p.f.window, *p.f.app, ProcessFile(*p.f.app));
-  EXPECT_TRUE(p.f.window.errors.empty());
-  EXPECT_TRUE(p.rs.IsBinary);
-  ASSERT_EQ(p.f.launcher.started.size(), 1u);
-  EXPECT_EQ(p.f.launcher.started[0].file, "/data/folder");
-  EXPECT_TRUE(p.f.fs.written_files.empty());
+// What the decoder could do nothing with ends the dispatch with an error,
+// in mail mode as outside it: nothing is written, nothing started, and the
+// window stays open to show why.
+TEST(Dispatch, InputThatIsNoFileOrIsEmptyEndsTheDispatchWithAnError) {
+  struct Case {
+    const char* name;
+    const char* error_part;
+    void (*setup)(fake::FakeFileSystem&, const std::string&);
+  } cases[] = {
+      {"no such file", "No such file", [](fake::FakeFileSystem& fs, const std::string& t) { fs.files.erase(t); }},
+      {"a folder", "/data/in", [](fake::FakeFileSystem& fs, const std::string& t) {
+         fs.files.erase(t);
+         fs.folders.insert(t);
+       }},
+      {"unreadable", "Permission denied", [](fake::FakeFileSystem& fs, const std::string& t) { fs.unreadable.insert(t); }},
+      {"empty", "is empty", [](fake::FakeFileSystem& fs, const std::string& t) { fs.files[t] = ""; }},
+  };
+  for (const Case& c : cases) {
+    for (bool mail_mode : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (mail_mode ? ", mail mode" : ""));
+      Processing p("/data/in", CrLf({"QUJD"}));
+      c.setup(p.f.fs, "/data/in");
+      p.rs.MailMode = mail_mode;
+      RUN_EVENT(p.f.window, *p.f.app, ProcessFile(*p.f.app));
+      ASSERT_EQ(p.f.window.errors.size(), 1u);
+      EXPECT_NE(p.f.window.errors[0].find(c.error_part), std::string::npos) << p.f.window.errors[0];
+      EXPECT_NE(p.f.window.errors[0].find("/data/in"), std::string::npos) << p.f.window.errors[0];
+      EXPECT_TRUE(p.f.launcher.started.empty());
+      EXPECT_TRUE(p.f.fs.written_files.empty());
+      EXPECT_FALSE(p.f.window.timer_enabled);
+      EXPECT_FALSE(p.rs.InFile.IsOpen());
+    }
+  }
 }
 
 TEST(Dispatch, AnUnreadableFileEndsTheDispatchWithAnErrorBox) {
@@ -215,10 +234,18 @@ class VanishingFileSystem : public FileSystem {
     return in;
   }
   std::unique_ptr<OutputStream> Create(const std::string& p) override { return fs_.Create(p); }
+  std::unique_ptr<NewFile> CreateNew(const std::string& p) override { return fs_.CreateNew(p); }
   bool Exists(const std::string& p) override { return fs_.Exists(p); }
   bool FolderExists(const std::string& p) override { return fs_.FolderExists(p); }
   void CreateFolder(const std::string& p) override { fs_.CreateFolder(p); }
   bool IsProgramFile(const std::string& p) override { return fs_.IsProgramFile(p); }
+  bool CreateExclusive(const std::string& p, const std::string& c) override {
+    return fs_.CreateExclusive(p, c);
+  }
+  void Remove(const std::string& p) override { fs_.Remove(p); }
+  std::optional<std::int64_t> SecondsSinceWritten(const std::string& p) override {
+    return fs_.SecondsSinceWritten(p);
+  }
 
  private:
   fake::FakeFileSystem& fs_;

@@ -1,5 +1,8 @@
 // The main window under Qt's offscreen platform.
 #include <QAction>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFontInfo>
 #include <QIcon>
 #include <QImage>
@@ -95,7 +98,24 @@ class Form1Test : public QObject {
     QCOMPARE(r.form.pos(), QPoint(82, 108));
     QPlainTextEdit* memo = r.form.memo();
     QCOMPARE(memo->objectName(), QString("Memo1"));
-    QCOMPARE(memo->size(), QSize(628, 342));
+    // Sized by the memo's font: the help text's widest line (86 columns)
+    // and a preview with its outcome (18 lines) fit, unless the screen is
+    // too small, and the window never reaches past the screen.
+    const QFontMetrics metrics(memo->font());
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto where = [&] {
+      QRect g = r.form.frameGeometry();
+      return QString("%1,%2 %3x%4 on %5x%6").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
+          .arg(room.width()).arg(room.height());
+    };
+    QVERIFY2(r.form.frameGeometry().right() <= room.right(), qPrintable(where()));
+    QVERIFY2(r.form.frameGeometry().bottom() <= room.bottom(), qPrintable(where()));
+    const int columns = metrics.horizontalAdvance(QLatin1Char('M')) * 86;
+    const int lines = metrics.lineSpacing() * 18;
+    QVERIFY2(memo->viewport()->width() >= std::min(columns, room.width() - 82 - 40),
+             qPrintable(QString::number(memo->viewport()->width())));
+    QVERIFY2(memo->viewport()->height() >= std::min(lines, room.height() - 108 - 80),
+             qPrintable(QString::number(memo->viewport()->height())));
     QCOMPARE(memo->geometry().top(), r.form.menuBar()->height());
     QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
     QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
@@ -137,8 +157,13 @@ class Form1Test : public QObject {
     QCOMPARE(r.form.MemoLineCount(), 5);
   }
 
-  void dropDeliversTheFirstFileAsItIs() {
+  void dropDeliversEveryFileAsItIs() {
     Rig r;
+    r.f.fs.files[r.f.SettingsPath()] = "[Program]\r\nShiftProg=/usr/bin/dec\r\nAutoClose=0\r\n";
+    ShowUp(r.app);
+    for (const char* name : {"/tmp/Mail Part.B64", "/tmp/second.txt", "/tmp/third.txt"}) {
+      r.f.fs.files[name] = "QUJD\r\n";
+    }
     r.form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&r.form));
     QMimeData mime;
@@ -154,17 +179,26 @@ class Form1Test : public QObject {
     QDropEvent drop(over_memo, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window, &drop);
     QVERIFY(drop.isAccepted());
-    // The handler runs once the drop is over.
-    QTRY_COMPARE(r.app.rs.TargetFile, std::string("/tmp/Mail Part.B64"));
+    // The handler runs once the drop is over, for each file in turn.
+    QTRY_COMPARE(r.app.rs.TargetFile, std::string("/tmp/third.txt"));
+    std::vector<std::string> dispatched;
+    for (const std::string& opened : r.f.fs.opened_files) {
+      if (opened.starts_with("/tmp/") && (dispatched.empty() || dispatched.back() != opened)) {
+        dispatched.push_back(opened);
+      }
+    }
+    QCOMPARE(dispatched, (std::vector<std::string>{"/tmp/Mail Part.B64", "/tmp/second.txt",
+                                                   "/tmp/third.txt"}));
 
     // A name that is no valid UTF-8 arrives as the file system's bytes.
     const QList<QUrl> sjis{QUrl("file:///tmp/%82%A0.txt")};
-    QCOMPARE(qt::FirstLocalFile(sjis), std::string("/tmp/\x82\xA0.txt"));
-    QCOMPARE(qt::FirstLocalFile({QUrl("https://example.org/a"), QUrl("file:///b")}),
-             std::string("/b"));
-    QCOMPARE(qt::FirstLocalFile({QUrl("https://example.org/a")}), std::string());
-    QCOMPARE(qt::FirstLocalFile({QUrl("file://otherhost/a"), QUrl("file://localhost/tmp/b")}),
-             std::string("/tmp/b"));
+    using Files = std::vector<std::string>;
+    QCOMPARE(qt::LocalFiles(sjis), Files{"/tmp/\x82\xA0.txt"});
+    QCOMPARE(qt::LocalFiles({QUrl("https://example.org/a"), QUrl("file:///b")}), Files{"/b"});
+    QCOMPARE(qt::LocalFiles({QUrl("https://example.org/a")}), Files{});
+    QCOMPARE(qt::LocalFiles({QUrl("file://otherhost/a"), QUrl("file://localhost/tmp/b"),
+                             QUrl("file:///tmp/c")}),
+             (Files{"/tmp/b", "/tmp/c"}));
   }
 
   // What file managers put on the clipboard of a drag: text/uri-list with
@@ -179,8 +213,8 @@ class Form1Test : public QObject {
         {"GTK file manager",
          "file:///home/u/%E6%97%A5%E6%9C%AC%E8%AA%9E%20%E3%83%A1%E3%83%BC%E3%83%AB.eml\r\n",
          "/home/u/日本語 メール.eml"},
-        {"several files, the first taken",
-         "file:///tmp/caf%C3%A9.b64\r\nfile:///tmp/other.b64\r\n", "/tmp/café.b64"},
+        {"several files, the last one processed last",
+         "file:///tmp/caf%C3%A9.b64\r\nfile:///tmp/other.b64\r\n", "/tmp/other.b64"},
         {"comment line and localhost", "# from a file manager\r\nfile://localhost/tmp/a%23b%25c.uue\r\n",
          "/tmp/a#b%c.uue"},
         {"a Shift_JIS name", "file:///tmp/%93%FA.hqx\r\n", "/tmp/\x93\xFA.hqx"},

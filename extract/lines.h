@@ -1,0 +1,47 @@
+// Reading an input as lines, in bounded memory: a line ends at LF, CR LF
+// or a lone CR, and a line longer than the buffer comes in pieces.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+#include "base/stream.h"
+
+namespace parvonel::extract {
+
+struct Line {
+  std::string_view text;  // without its line end
+  std::string_view end;   // "\r\n", "\n", "\r", or "" (end of file, or a piece)
+  bool continued = false;  // a later piece of a line longer than the buffer
+  bool more = false;       // more of this line follows in the next piece
+  // True when this is the start of a line (a boundary or a begin line can
+  // only stand there).
+  bool AtStart() const { return !continued; }
+};
+
+class LineReader {
+ public:
+  static constexpr std::size_t kBufferSize = 1 << 18;
+
+  explicit LineReader(InputStream& in);
+  // The next line or piece; false at the end of the input. The views stay
+  // valid until the next call.
+  bool Next(Line& line);
+  // Hands the last line out once more at the next call.
+  void Unread() { unread_ = true; }
+
+ private:
+  bool Fill();
+
+  InputStream& in_;
+  std::unique_ptr<char[]> buf_;
+  std::size_t start_ = 0;  // first byte not yet handed out
+  std::size_t size_ = 0;   // bytes in the buffer
+  bool eof_ = false;
+  bool unread_ = false;
+  bool in_piece_ = false;  // the last thing handed out was a piece of a longer line
+  Line last_;
+};
+
+}  // namespace parvonel::extract

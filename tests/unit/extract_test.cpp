@@ -1,0 +1,130 @@
+// The decoding engine of parvonel-extract over the recording fake: the
+// same bytes however the input is cut into reads, lines longer than the
+// reader's buffer, and what a full disk leaves.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "extract/extractor.h"
+#include "extract/lines.h"
+#include "tests/fake/fake_platform.h"
+
+namespace parvonel {
+namespace {
+
+// Hands out at most `step` bytes a read.
+class SteppedInput : public InputStream {
+ public:
+  SteppedInput(std::string data, std::size_t step) : data_(std::move(data)), step_(step) {}
+  std::size_t Read(char* buf, std::size_t n) override {
+    n = std::min({n, step_, data_.size() - at_});
+    std::memcpy(buf, data_.data() + at_, n);
+    at_ += n;
+    return n;
+  }
+
+ private:
+  std::string data_;
+  std::size_t step_;
+  std::size_t at_ = 0;
+};
+
+struct Told : extract::Report {
+  void Written(const std::string& path, std::uint64_t size) override {
+    said.push_back(path + " " + std::to_string(size));
+  }
+  void Failed(const std::string& what, const std::string& why) override { said.push_back(what + ": " + why); }
+  std::vector<std::string> said;
+};
+
+std::string Base64(const std::string& data) {
+  static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < data.size(); i += 3) {
+    std::uint32_t v = 0;
+    const std::size_t n = std::min<std::size_t>(3, data.size() - i);
+    for (std::size_t k = 0; k < 3; ++k) v = (v << 8) | (k < n ? static_cast<unsigned char>(data[i + k]) : 0u);
+    for (std::size_t k = 0; k < 4; ++k) out += k <= n ? kAlphabet[(v >> (18 - 6 * k)) & 63] : '=';
+  }
+  return out;
+}
+
+std::string Part(const std::string& name, const std::string& encoding, const std::string& body) {
+  return "--b\r\nContent-Type: application/octet-stream; name=\"" + name +
+         "\"\r\nContent-Transfer-Encoding: " + encoding + "\r\n\r\n" + body + "\r\n";
+}
+
+std::string Mail(const std::vector<std::string>& parts) {
+  std::string out = "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n";
+  for (const std::string& p : parts) out += p;
+  return out + "--b--\r\n";
+}
+
+using extract::LineReader;
+
+std::map<std::string, std::string> Decode(const std::string& input, std::size_t step, fake::FakeFileSystem& fs,
+                                          Told* told = nullptr) {
+  fake::FakeTextRules rules;
+  Told own;
+  extract::Options options;
+  options.folder = "/out/";
+  extract::Extractor x(fs, rules, options, told ? *told : own);
+  SteppedInput in(input, step);
+  x.Run(in);
+  return fs.files;
+}
+
+TEST(Extract, TheSameBytesHoweverTheInputIsCut) {
+  std::string data;
+  for (int i = 0; i < 3000; ++i) data += static_cast<char>((i * 131) % 256);
+  // Lines longer than the reader's buffer: one base64 line and one
+  // quoted-printable line of escapes, soft breaks and blanks, cut anywhere.
+  std::string big(extract::LineReader::kBufferSize + 1000, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7) % 256);
+  std::string qp_line, qp_data;
+  for (std::size_t i = 0; qp_line.size() < extract::LineReader::kBufferSize + 5000; ++i) {
+    qp_line += "=41 =3d\t";
+    qp_data += "A =\t";
+  }
+  std::string lines;
+  for (std::size_t i = 0; i < data.size(); i += 57) lines += Base64(data.substr(i, 57)) + "\r\n";
+  const std::string input =
+      Mail({Part("lines.bin", "base64", lines), Part("one-line.bin", "base64", Base64(big)),
+            Part("qp.txt", "quoted-printable", qp_line + "=\r\nend   \r\nnext"),
+            Part("raw.bin", "binary", "a\rb\nc\r\nd")});
+  const std::map<std::string, std::string> expected = {{"/out/lines.bin", data},
+                                                       {"/out/one-line.bin", big},
+                                                       {"/out/qp.txt", qp_data + "end\nnext"},
+                                                       {"/out/raw.bin", "a\rb\nc\r\nd"}};
+  for (std::size_t step : {std::size_t{1}, std::size_t{3}, std::size_t{77}, std::size_t{1} << 20}) {
+    SCOPED_TRACE(step);
+    fake::FakeFileSystem fs;
+    const auto files = Decode(input, step, fs);
+    ASSERT_EQ(files.size(), expected.size());
+    for (const auto& [path, bytes] : expected) EXPECT_TRUE(files.at(path) == bytes) << path;
+  }
+}
+
+TEST(Extract, AFullDiskLosesThatFileAloneAndLeavesNothingOfIt) {
+  const std::string input = Mail({Part("big.bin", "base64", Base64(std::string(5000, 'x'))),
+                                  Part("after.bin", "base64", Base64("fine")),
+                                  Part("shut.bin", "base64", Base64("abc"))});
+  fake::FakeFileSystem fs;
+  fs.fail_write_after["/out/big.bin"] = 1000;
+  fs.fail_close.insert("/out/shut.bin");
+  Told told;
+  const auto files = Decode(input, 4096, fs, &told);
+  EXPECT_EQ(files, (std::map<std::string, std::string>{{"/out/after.bin", "fine"}}));
+  EXPECT_EQ(fs.open_streams, 0);
+  EXPECT_EQ(told.said, (std::vector<std::string>{
+                           "big.bin: Cannot write file /out/big.bin: No space left on device",
+                           "/out/after.bin 4",
+                           "shut.bin: Cannot write file /out/shut.bin: Input/output error",
+                       }));
+}
+
+}  // namespace
+}  // namespace parvonel
