@@ -153,7 +153,7 @@ class OutFile {
  public:
   OutFile(Context& c, std::string name) : c_(c), name_(std::move(name)) {
     try {
-      file_ = c_.fs().CreateNew(c_.options().folder + name_);
+      file_ = c_.fs().CreateNew({c_.options().folder + name_});
       buf_.reserve(kOutBuffer);
     } catch (const PlatformError& e) {
       error_ = e.what();

@@ -203,19 +203,18 @@ void MailConverter::OpenExtractFile(std::string name, const std::string& utf8_na
   if (!app_.pf.fs.FolderExists(dir)) app_.pf.fs.CreateFolder(dir);
   // A file of the same name is never replaced: the part takes the first
   // free "name (n).ext", which the message names. Should another file take
-  // that name meanwhile, the file system picks the next one.
-  std::string path = dir + name;
-  for (unsigned n = 1; app_.pf.fs.Exists(path); ++n) path = dir + NumberedName(name, n);
-  app_.pf.window.ShowMessage("A file will be extracted to:\n\r" + path);
-  // A name the code page cannot hold is written under its real name, which
-  // the message above shows as the code page can. In UTF-8 a separator is
-  // always a character of its own.
+  // that name meanwhile, the file system picks the next one. A name the
+  // code page cannot hold is written under its real name, which the message
+  // shows as the code page can; in UTF-8 a separator is always a character
+  // of its own.
+  NewFileSpec spec(dir + name);
   const std::string real = TextAfterLastOf(utf8_name, "\\/:");
   if (!real.empty() && real != "." && real != ".." && real.find('\0') == std::string::npos) {
-    rs_.PartFile.Rewrite(app_.pf.fs.CreateUtf8Named(dir, real), path);
-  } else {
-    rs_.PartFile.Rewrite(app_.pf.fs.CreateNew(path), path);
+    spec.utf8_name = real;
   }
+  const std::string path = app_.pf.fs.FreePath(spec);
+  app_.pf.window.ShowMessage("A file will be extracted to:\n\r" + path);
+  rs_.PartFile.Rewrite(app_.pf.fs.CreateNew(spec), path);
   part_file_started_ = false;
 }
 

@@ -145,6 +145,24 @@ TEST(MailExtract, NamesTheCodePageCannotHold) {
                         "", "QUJD", PB, "Content-Type: a/b; name=\"café.bin\"", b64, "", "QUJD", PBEnd}));
 }
 
+// A name the code page cannot hold replaces nothing either: a file of that
+// name, and one extracted a moment ago, are kept, and the message numbers
+// the name as the code page shows it.
+TEST(MailExtract, ANameTheCodePageCannotHoldReplacesNothing) {
+  Mail m;
+  m.f.text.holds = [](const std::string& c) { return c.size() == 1; };
+  m.f.fs.folders.insert(kDir.substr(0, kDir.size() - 1));
+  m.f.fs.files[kDir + "한국어.txt"] = "mine";
+  const std::string part = "Content-Disposition: attachment; filename*=UTF-8''%ED%95%9C%EA%B5%AD%EC%96%B4.txt";
+  m.Convert(Lines({"Content-Type: multipart/mixed; boundary=\"b\"", "", "--b", "Content-Type: text/plain", part, "",
+                   "one", "--b", "Content-Type: text/plain", part, "", "two", "--b--"}));
+  EXPECT_EQ(m.f.fs.files[kDir + "한국어.txt"], "mine");
+  EXPECT_EQ(m.f.fs.files[kDir + "한국어 (1).txt"], "one");
+  EXPECT_EQ(m.f.fs.files[kDir + "한국어 (2).txt"], "two");
+  const std::string shown = "A file will be extracted to:\n\r" + kDir;
+  EXPECT_EQ(m.f.window.messages, (std::vector<std::string>{shown + "___ (1).txt", shown + "___ (2).txt"}));
+}
+
 // Where the code page holds every name (Linux), nothing is added.
 TEST(MailExtract, NoUtf8FormWhereTheCodePageHoldsEveryName) {
   Mail m;
