@@ -17,15 +17,6 @@ namespace {
 
 bool HasNul(const std::string& path) { return path.find('\0') != std::string::npos; }
 
-std::wstring AnsiToWide(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  const int n = static_cast<int>(text.size());
-  const int len = MultiByteToWideChar(CP_ACP, 0, text.data(), n, nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(len > 0 ? len : 0), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), n, out.data(), len);
-  return out;
-}
-
 // A temporary file is hidden, and marked as a system file while it is
 // written: a file of its name that lacks the mark is a finished one (a mail
 // may name a part so) and is never taken for the leftover of a killed run.

@@ -134,14 +134,22 @@ std::string WideToAnsi(const std::wstring& wide, bool* lossy) {
 
 }  // namespace
 
-std::wstring Utf8ToWide(const std::string& utf8) {
-  if (utf8.empty()) return std::wstring();
-  const int n = static_cast<int>(utf8.size());
-  const int len = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), n, nullptr, 0);
+namespace {
+
+std::wstring ToWide(const std::string& text, UINT code_page) {
+  if (text.empty()) return std::wstring();
+  const int n = static_cast<int>(text.size());
+  const int len = MultiByteToWideChar(code_page, 0, text.data(), n, nullptr, 0);
   std::wstring out(static_cast<std::size_t>(len > 0 ? len : 0), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), n, out.data(), len);
+  MultiByteToWideChar(code_page, 0, text.data(), n, out.data(), len);
   return out;
 }
+
+}  // namespace
+
+std::wstring Utf8ToWide(const std::string& utf8) { return ToWide(utf8, CP_UTF8); }
+
+std::wstring AnsiToWide(const std::string& ansi) { return ToWide(ansi, CP_ACP); }
 
 std::string WideToUtf8(const std::wstring& wide) {
   if (wide.empty()) return std::string();

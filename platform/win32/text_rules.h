@@ -56,6 +56,8 @@ std::string ConvertCodePage(const std::string& text, unsigned from, unsigned to,
 
 // UTF-8 as UTF-16 for the wide-character API, and back.
 std::wstring Utf8ToWide(const std::string& utf8);
+// Text in the ANSI code page as UTF-16.
+std::wstring AnsiToWide(const std::string& ansi);
 std::string WideToUtf8(const std::wstring& wide);
 
 }  // namespace parvonel::win32
