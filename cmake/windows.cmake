@@ -92,20 +92,13 @@ add_custom_target(parvonel_setup
   BYPRODUCTS ${PARVONEL_SETUP}
   COMMENT "Building parvonel-setup-${PROJECT_VERSION}.exe")
 add_dependencies(parvonel_setup parvonel parvonel_data parvonel_ico)
-# The shipped decoder goes in when the build has it; its target is defined
-# later in the configuration than this file.
-function(parvonel_setup_takes_the_decoder)
-  foreach(name parvonel_extract parvonel-extract)
-    if(TARGET ${name})
-      add_dependencies(parvonel_setup ${name})
-    endif()
-  endforeach()
-endfunction()
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL parvonel_setup_takes_the_decoder)
 
 # --- the shipped decoder, parvonel-extract.exe beside parvonel.exe: the
-# decoder of last resort when no archiver is registered
+# decoder of last resort when no archiver is registered. The installer
+# packs it, so it is built before the installer.
 add_executable(parvonel_extract_program WIN32 extract/program/win32_main.cpp)
 target_link_libraries(parvonel_extract_program PRIVATE parvonel_extract parvonel_win32)
 set_target_properties(parvonel_extract_program PROPERTIES OUTPUT_NAME parvonel-extract)
+parvonel_windows_resources(parvonel_extract_program "Parvonel decoder")
 add_dependencies(parvonel parvonel_extract_program)
+add_dependencies(parvonel_setup parvonel_extract_program)

@@ -100,9 +100,8 @@ Section "Parvonel"
   ; never shipped, so the settings stay.
   File "${BIN}/parvonel.exe"
   File "${BIN}/parvonel.txt"
-  !if /FileExists "${BIN}/parvonel-extract.exe"
-    File "${BIN}/parvonel-extract.exe"
-  !endif
+  ; The shipped decoder, started when no archiver is registered.
+  File "${BIN}/parvonel-extract.exe"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   CreateShortCut "$SMPROGRAMS\Parvonel.lnk" "$INSTDIR\parvonel.exe" "" "$INSTDIR\parvonel.exe" 0

@@ -5,6 +5,12 @@
 // one line per file written and per failure. Exit status 0 when everything
 // decoded, 1 when something failed, 2 for bad usage. There is no archiver
 // to hand archives to: an archive is named as such and its folder opened.
+//
+// With PARVONEL_EXTRACT_UNATTENDED set (to anything but empty), as the
+// tests set it, nobody is there to answer a box or look at Explorer: the
+// folder it would open and the text of the box it would show go to
+// standard error instead, as "open folder: FOLDER" and "message box: TEXT"
+// (the box's lines joined by " / "), and the program goes on at once.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -48,7 +54,25 @@ class Collected : public extract::Report {
   std::string text_;
 };
 
-void Tell(const std::string& text) { MessageBoxA(nullptr, text.c_str(), kTitle, MB_OK | MB_ICONWARNING); }
+bool Unattended() {
+  const char* value = std::getenv("PARVONEL_EXTRACT_UNATTENDED");
+  return value && *value;
+}
+
+void Tell(std::string text) {
+  if (Unattended()) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) {
+      std::size_t end = at;
+      while (text.compare(end, 2, "\r\n") == 0) end += 2;
+      text.replace(at, end - at, " / ");
+    }
+    std::fprintf(stderr, "message box: %s\n", text.c_str());
+    std::fflush(stderr);
+    return;
+  }
+  MessageBoxA(nullptr, text.c_str(), kTitle, MB_OK | MB_ICONWARNING);
+}
 
 std::string FullPath(const std::string& path) {
   char buf[MAX_PATH * 4];
@@ -65,6 +89,11 @@ bool MakeFolders(const std::string& dir) {
 }
 
 void OpenFolder(const std::string& folder) {
+  if (Unattended()) {
+    std::fprintf(stderr, "open folder: %s\n", folder.c_str());
+    std::fflush(stderr);
+    return;
+  }
   ShellExecuteA(nullptr, "open", folder.c_str(), "", folder.c_str(), SW_SHOW);
 }
 

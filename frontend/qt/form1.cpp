@@ -148,7 +148,11 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent) {
   timer_ = new QTimer(this);
   timer_->setObjectName(QStringLiteral("Timer1"));
   timer_->setInterval(1000);
-  connect(timer_, &QTimer::timeout, this, [this] { Run(Timer1Timer); });
+  // A tick during a drop is left for the next one, after the drop: a box
+  // left open on one file must not close the window on the files after it.
+  connect(timer_, &QTimer::timeout, this, [this] {
+    if (!dropping_) Run(Timer1Timer);
+  });
 
   // Left 82, top 108, as the window was laid out for Windows' fonts; the
   // size follows the memo's font: a whole preview with the lines after it
@@ -220,10 +224,13 @@ void Form1::dropEvent(QDropEvent* event) {
   // The handler may show modal boxes: run it once the drop has finished,
   // so the program the files came from is not kept waiting.
   QTimer::singleShot(0, this, [this, paths] {
+    const bool outer = dropping_;
+    dropping_ = true;
     for (const std::string& path : paths) {
       if (closed_) break;
       DropFile(path);
     }
+    dropping_ = outer;
   });
 }
 

@@ -87,6 +87,7 @@ class Form1 : public QMainWindow, public Window {
   bool modified_ = false;
   bool program_change_ = false;
   bool closed_ = false;
+  bool dropping_ = false;  // the files of a drop are being processed
 };
 
 // The local files of a drop's URLs, in order, as bytes of the file system

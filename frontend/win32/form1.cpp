@@ -209,7 +209,8 @@ LRESULT Form1::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       OnDrop(reinterpret_cast<HDROP>(wp));
       return 0;
     case WM_TIMER:
-      if (wp == kTimer1) Run(Timer1Timer);
+      // A tick during a drop is left for the next one, after the drop.
+      if (wp == kTimer1 && !dropping_) Run(Timer1Timer);
       return 0;
     case WM_CLOSE:
       closed_ = true;
@@ -228,23 +229,39 @@ void Form1::Run(const std::function<void(App&)>& handler) {
 }
 
 void Form1::OnDrop(HDROP drop) {
-  // Only the first file of a drop. Its path is asked for whole, in UTF-16,
-  // and given to the program in the code page (through its short name when
-  // the code page cannot hold it), then cut as the ANSI buffer of 255
-  // characters cuts it.
-  const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
-  std::wstring wide(length + 1, L'\0');
-  const UINT got = length ? DragQueryFileW(drop, 0, wide.data(), length + 1) : 0;
-  DragFinish(drop);
-  if (got == 0) return;
-  wide.resize(got);
-  const std::optional<std::string> path = AnsiPathOf(wide);
-  if (!path) {
-    MessageBoxW(hwnd_, UnusableNameText(wide).c_str(), L"Parvonel", MB_OK | MB_ICONERROR);
-    return;
+  // Every file of the drop goes through the dispatch, one after the other,
+  // each with its own temporary file where it needs one. Each path is
+  // asked for whole, in UTF-16, and given to the program in the code page
+  // (through its short name when the code page cannot hold it), then cut
+  // as the ANSI buffer of 255 characters cuts it. A path that cannot be
+  // given is refused with a box of its own; the others still go.
+  std::vector<std::wstring> paths;
+  const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count; ++i) {
+    const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+    std::wstring wide(length + 1, L'\0');
+    const UINT got = length ? DragQueryFileW(drop, i, wide.data(), length + 1) : 0;
+    if (got == 0) continue;
+    wide.resize(got);
+    paths.push_back(std::move(wide));
   }
-  const std::string dropped = path->substr(0, kDropBuffer - 1);
-  Run([&](App& app) { FormDropFile(app, dropped); });
+  DragFinish(drop);
+  // The close timer waits until the last file is through: a box left open
+  // for a while on one file must not close the window on the files after
+  // it. It closes the window a tick after the drop, as after one file.
+  const bool outer = dropping_;
+  dropping_ = true;
+  for (const std::wstring& wide : paths) {
+    if (closed_ || !IsWindow(hwnd_)) break;
+    const std::optional<std::string> path = AnsiPathOf(wide);
+    if (!path) {
+      MessageBoxW(hwnd_, UnusableNameText(wide).c_str(), L"Parvonel", MB_OK | MB_ICONERROR);
+      continue;
+    }
+    const std::string dropped = path->substr(0, kDropBuffer - 1);
+    Run([&](App& app) { FormDropFile(app, dropped); });
+  }
+  dropping_ = outer;
 }
 
 // --- message boxes, caption, timer

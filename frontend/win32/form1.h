@@ -82,6 +82,7 @@ class Form1 : public Window {
   HFONT form_font_ = nullptr;
   HFONT memo_font_ = nullptr;
   bool closed_ = false;
+  bool dropping_ = false;  // the files of a drop are being processed
 };
 
 // Runs the message loop until the main window is gone; returns the exit

@@ -8,6 +8,7 @@
 #include <shlobj.h>
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -42,7 +43,9 @@ struct Rig {
 // Reads and closes every message box this process shows while it lives.
 class BoxWatcher {
  public:
-  BoxWatcher() : thread_([this] { Watch(); }) {}
+  // `hold_ms`: how long a box stays open before it is answered, as a user
+  // who takes a while to read it.
+  explicit BoxWatcher(DWORD hold_ms = 0) : hold_ms_(hold_ms), thread_([this] { Watch(); }) {}
   ~BoxWatcher() {
     stop_ = true;
     thread_.join();
@@ -59,9 +62,12 @@ class BoxWatcher {
     char cls[16] = {};
     GetClassNameA(hwnd, cls, sizeof cls);
     if (pid == GetCurrentProcessId() && std::string(cls) == "#32770" && IsWindowVisible(hwnd)) {
+      auto* watcher = reinterpret_cast<BoxWatcher*>(self);
+      const DWORD seen = watcher->first_seen_.emplace(hwnd, GetTickCount()).first->second;
+      if (GetTickCount() - seen < watcher->hold_ms_) return TRUE;
+      watcher->first_seen_.erase(hwnd);
       char text[1024] = {};
       GetDlgItemTextA(hwnd, 0xFFFF, text, sizeof text);  // the box's text
-      auto* watcher = reinterpret_cast<BoxWatcher*>(self);
       {
         std::lock_guard<std::mutex> lock(watcher->mutex_);
         watcher->texts_.push_back(text);
@@ -78,6 +84,8 @@ class BoxWatcher {
     }
   }
 
+  const DWORD hold_ms_;
+  std::map<HWND, DWORD> first_seen_;  // the watcher thread's own
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::vector<std::string> texts_;
@@ -263,18 +271,97 @@ TEST(Form1, TextBeyondTheMemoLimitIsAnError) {
   EXPECT_THROW(r.form.MemoAppend("123456"), PlatformError);
 }
 
-TEST(Form1, DropHandsTheFirstFileCutAt254ToTheDispatch) {
+// A base64 body of `n` bytes, in lines of 76 characters.
+std::string Base64Body(std::size_t n) {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  for (std::size_t i = 0; i < n; i += 3) {
+    const std::size_t left = n - i;
+    const auto byte = [](std::size_t k) { return static_cast<unsigned>(k * 7 + 3) & 0xFF; };
+    const unsigned v = byte(i) << 16 | (left > 1 ? byte(i + 1) << 8 : 0) | (left > 2 ? byte(i + 2) : 0);
+    text += kAlphabet[v >> 18 & 63];
+    text += kAlphabet[v >> 12 & 63];
+    text += left > 1 ? kAlphabet[v >> 6 & 63] : '=';
+    text += left > 2 ? kAlphabet[v & 63] : '=';
+  }
+  std::string lines;
+  for (std::size_t i = 0; i < text.size(); i += 76) lines += text.substr(i, 76) + "\r\n";
+  return lines;
+}
+
+// Every file of a drop goes through the dispatch, in the drop's order; a
+// file handed to the decoder keeps its temporary file, so the next one
+// takes another. A file that fails says so and the rest still go.
+TEST(Form1, DropHandsEveryFileToTheDispatchInTurn) {
   Rig r;
   BoxWatcher boxes;
+  r.f.system.program_path = "C:\\Prog\\parvonel.exe";
+  r.app.rs.ShiftProg = "c:\\decoder.exe";
+  r.app.rs.CanLaunch = true;
+  const std::string body = Base64Body(600);
+  const std::vector<std::string> dropped = {"C:\\In\\First.TXT", "C:\\In\\missing.txt", "C:\\In\\report.b64",
+                                            "C:\\In\\third.txt"};
+  r.f.fs.files[dropped[0]] = body;
+  r.f.fs.files[dropped[2]] = body;
+  r.f.fs.files[dropped[3]] = body;
   r.form.AcceptDrops();
   EXPECT_TRUE(GetWindowLongA(r.form.hwnd(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
-  SendMessageA(r.form.hwnd(), WM_DROPFILES,
-               reinterpret_cast<WPARAM>(MakeDrop({"C:\\In\\First.TXT", "C:\\In\\second.txt"})), 0);
-  // The fake knows no decoder: the dispatch names the file, then stops.
-  EXPECT_EQ(r.app.rs.TargetFile, "C:\\In\\First.TXT");
-  EXPECT_EQ(r.form.Caption(), "Parvonel  First.TXT");
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"No decode programs installed."});
+  SendMessageA(r.form.hwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(dropped)), 0);
 
+  const std::vector<std::string> temps = {"C:\\Prog\\parvonel.tmp", "C:\\Prog\\parvonel-2.tmp",
+                                          "C:\\Prog\\parvonel-3.tmp"};
+  const std::vector<std::string> names = {"First.TXT", "report", "third.txt"};
+  ASSERT_EQ(r.f.launcher.started.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(r.f.launcher.started[i].command_line, "c:\\decoder.exe " + temps[i]);
+    const std::string& envelope = r.f.fs.files[temps[i]];
+    EXPECT_NE(envelope.find("filename=\"" + names[i] + "\""), std::string::npos) << envelope;
+    EXPECT_NE(envelope.find(body.substr(0, 78)), std::string::npos);
+  }
+  const std::vector<std::string> shown = boxes.texts();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("C:\\In\\missing.txt"), std::string::npos) << shown[0];
+  EXPECT_EQ(r.app.rs.TargetFile, dropped[3]);
+  EXPECT_EQ(r.form.Caption(), "Parvonel  third.txt");
+}
+
+// The close timer starts with the first file handed over, and a box on a
+// later file may stay open longer than its interval: the window stays
+// until the drop is through, then closes on the next tick.
+TEST(Form1, DropIsNotCutShortByTheCloseTimer) {
+  Rig r;
+  BoxWatcher boxes(1600);
+  r.f.system.program_path = "C:\\Prog\\parvonel.exe";
+  r.app.rs.ShiftProg = "c:\\decoder.exe";
+  r.app.rs.CanLaunch = true;
+  r.app.rs.AutoClose = true;
+  r.app.rs.DebugMode = 0;
+  r.f.fs.files["C:\\In\\a.txt"] = Base64Body(300);
+  r.f.fs.files["C:\\In\\c.txt"] = Base64Body(300);
+  r.form.MakeVisible();
+  SendMessageA(r.form.hwnd(), WM_DROPFILES,
+               reinterpret_cast<WPARAM>(MakeDrop({"C:\\In\\a.txt", "C:\\In\\gone.txt", "C:\\In\\c.txt"})), 0);
+  EXPECT_EQ(boxes.texts().size(), 1u);
+  EXPECT_EQ(r.f.launcher.started.size(), 2u);
+  EXPECT_FALSE(r.form.closed());
+
+  static bool guard_fired;
+  guard_fired = false;
+  const UINT_PTR guard = SetTimer(nullptr, 0, 10000, [](HWND, UINT, UINT_PTR, DWORD) {
+    guard_fired = true;
+    PostQuitMessage(1);
+  });
+  EXPECT_EQ(RunMessageLoop(), 0);
+  KillTimer(nullptr, guard);
+  EXPECT_FALSE(guard_fired);
+  EXPECT_TRUE(r.form.closed());
+}
+
+// A path longer than the drop buffer is cut as the buffer cuts it.
+TEST(Form1, DroppedPathIsCutAt254) {
+  Rig r;
+  BoxWatcher boxes;
   const std::string long_path = "C:\\" + std::string(296, 'd') + ".txt";
   SendMessageA(r.form.hwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({long_path})), 0);
   EXPECT_EQ(r.app.rs.TargetFile, long_path.substr(0, 254));

@@ -1,23 +1,33 @@
 #!/usr/bin/env bash
 # The installer in a fresh Wine prefix of its own, as a user would meet it:
-#   installer_test.sh BUILD SETUP RECORDER MAIL BODY
+#   installer_test.sh BUILD SETUP RECORDER SOURCE
 # BUILD is the Windows build folder (its wine-env.sh), SETUP the installer,
 # RECORDER a decoder stand-in that writes its command line into the file
-# named by its first argument, MAIL a saved mail and BODY a saved base64
-# body.
+# named by its first argument, SOURCE the source tree (its samples and
+# fixtures).
 #
 # Silent install; the files, the Start menu entry, "Open with" and Apps &
-# features; a type that already had a default (.eml) keeps it; an upgrade
-# keeps the user's settings; a mail opened through the installed "Open
-# with" command and a body opened as Explorer opens it (the default the
-# install took) reach the decoder; the silent uninstall removes every file
-# and key it made and keeps the user's parvonel.ini.
+# features; a type that already had a default (.eml) keeps it. Out of the
+# box, with no archiver registered and no settings file: a mail opened
+# through the installed "Open with" command, a body opened as Explorer
+# opens it (the default the install took), samples/hello.txt given to the
+# program, and mails with Japanese file names are decoded by the shipped
+# decoder into the extraction folder, byte for byte under their names, and
+# no temporary file is left. Then the user's own decoder in the settings:
+# an upgrade keeps the settings, and a mail reaches that decoder. The
+# silent uninstall removes every file and key it made and keeps the user's
+# parvonel.ini.
 set -euo pipefail
-build=$1 setup=$2 recorder=$3 mail=$4 body=$5
+build=$1 setup=$2 recorder=$3 src=$4
+mail=$src/tests/fixtures/mail/base64.eml
+body=$src/tests/fixtures/batch/att.txt
 
 . "$build/wine-env.sh" 2>/dev/null
 work=$build/wine/installer-test
 export WINEPREFIX=$work/prefix HOME=$work/home
+# The shipped decoder would open Explorer on the extraction folder: here it
+# says so on standard error instead (nobody looks at the screen).
+export PARVONEL_EXTRACT_UNATTENDED=1
 wineserver -k 2>/dev/null || true
 rm -rf "$work"
 mkdir -p "$HOME/Desktop" "$work/files"
@@ -78,9 +88,7 @@ inst=$local_app/Programs/Parvonel
 inst_win=$(winpath "$inst")
 check "installed into %LOCALAPPDATA%\\Programs\\Parvonel" test -f "$inst/parvonel.exe"
 for f in parvonel.txt uninstall.exe; do check "$f installed" test -f "$inst/$f"; done
-if [ -f "$(dirname "$setup")/bin/parvonel-extract.exe" ]; then
-  check "the shipped decoder installed" test -f "$inst/parvonel-extract.exe"
-fi
+check "the shipped decoder installed" test -f "$inst/parvonel-extract.exe"
 check "no settings file shipped" test ! -e "$inst/parvonel.ini"
 check "Start menu entry" test -f "$programs/Parvonel.lnk"
 
@@ -101,6 +109,90 @@ check "Apps & features gives the version" test -n "$(regval "$uninstall_key" Dis
 check "Apps & features uninstalls silently" \
   test "$(regval "$uninstall_key" QuietUninstallString)" = "\"$inst_win\\uninstall.exe\" /S"
 
+# --- opening a file as Explorer would: the command of the file class,
+# %1 the file. (Wine's HKEY_CLASSES_ROOT does not show the user's classes,
+# so its shell cannot be asked to open the file itself.) The program runs
+# with its window, which closes by itself once the decoder is started;
+# settling waits for the decoder too.
+open_with() {  # open_with COMMAND FILE
+  local argv
+  mapfile -t argv < <(python3 -c 'import shlex, sys; print("\n".join(shlex.split(sys.argv[1].replace("%1", sys.argv[2]))))' "$1" "$(winpath "$2")")
+  timeout 120 wine "$(unixpath "${argv[0]}")" "${argv[@]:1}" >>"$log" 2>&1 </dev/null || true
+  settle
+}
+desktop=$(unixpath "$(w cmd /c 'echo %USERPROFILE%\Desktop' | tr -d '\r')")
+extracted=$desktop/parvonel
+# decoded WHAT EXPECTED-FOLDER: every file of EXPECTED-FOLDER is in the
+# extraction folder under its name with the same bytes, nothing else is,
+# and the run left no temporary file beside the program.
+decoded() {
+  local what=$1 expected=$2 ok=0 f
+  for f in "$expected"/*; do
+    cmp -s "$f" "$extracted/$(basename "$f")" || ok=1
+  done
+  [ "$(ls -A "$extracted" 2>/dev/null | wc -l)" = "$(ls -A "$expected" | wc -l)" ] || ok=1
+  if [ "$ok" = 0 ]; then
+    echo "ok: $what"
+  else
+    echo "FAILED: $what; the extraction folder holds:"
+    ls -la "$extracted" 2>&1 | sed 's/^/  /'
+    fail=1
+  fi
+  check "$what: no temporary file left" \
+    test -z "$(cd "$inst" && ls -A | grep -E '\.tmp$|\.part$' || true)"
+  rm -rf "$extracted"
+}
+
+# --- out of the box: no archiver is registered in this prefix and there is
+# no settings file, so the decoder shipped beside the program is the one.
+rm -rf "$extracted"
+cp "$mail" "$work/files/saved mail.eml"
+open_with "$mail_cmd" "$work/files/saved mail.eml"
+decoded "a mail opened with the installed \"Open with\" command is decoded by the shipped decoder" \
+  "$src/tests/fixtures/mail/base64.expected"
+
+cp "$src/tests/fixtures/mail/iso-2022-jp-name.eml" "$work/files/日本語の名前.eml"
+open_with "$mail_cmd" "$work/files/日本語の名前.eml"
+decoded "a mail with a Japanese file name, opened the same way, gives テスト.bin" \
+  "$src/tests/fixtures/mail/iso-2022-jp-name.expected"
+
+# A body, through the default that .b64 took: the attachment is named for
+# the body without its encoding's extension.
+cp "$body" "$work/files/attachment.b64"
+b64_class=$(regval 'HKCU\Software\Classes\.b64' '')
+b64_cmd=$(regval "HKCU\\Software\\Classes\\$b64_class\\shell\\open\\command" '')
+open_with "$b64_cmd" "$work/files/attachment.b64"
+mkdir -p "$work/files/attachment.expected"
+python3 -c 'import base64, sys; sys.stdout.buffer.write(base64.b64decode(open(sys.argv[1], "rb").read()))' \
+  "$body" >"$work/files/attachment.expected/attachment"
+decoded "a .b64 opened through its default is decoded as \"attachment\"" "$work/files/attachment.expected"
+
+# The sample, given to the program as Explorer gives a file dropped on it.
+cp "$src/samples/hello.txt" "$work/files/hello.txt"
+timeout 120 wine "$inst/parvonel.exe" "$(winpath "$work/files/hello.txt")" >>"$log" 2>&1 </dev/null || true
+settle
+mkdir -p "$work/files/hello.expected"
+cp "$src/samples/hello.expected" "$work/files/hello.expected/hello.txt"
+decoded "samples/hello.txt is decoded into hello.txt" "$work/files/hello.expected"
+
+# A mail with Japanese names, some parts of which the program writes
+# itself, in batch mode from the installed folder. The program opens the
+# folder of the parts it wrote in Explorer, which under Wine stays running
+# with no one to close it: once the decoder is done, the prefix's
+# processes are ended.
+timeout 120 wine "$inst/parvonel.exe" --batch /m "$(winpath "$src/tests/fixtures/mail/japanese-names.eml")" \
+  >"$work/files/batch.out" 2>&1 </dev/null || true
+for _ in $(seq 1 120); do
+  [ "$(ls -A "$extracted" 2>/dev/null | wc -l)" -ge 3 ] &&
+    [ -z "$(cd "$inst" && ls -A | grep -E '\.tmp$|\.part$' || true)" ] && break
+  sleep 0.5
+done
+check "batch mode opened the folder of the parts it wrote" grep -aq '^open-folder: ' "$work/files/batch.out"
+wineserver -k 2>/dev/null || true
+settle
+decoded "a mail with Japanese names in batch mode: the program's parts and the decoder's" \
+  "$src/tests/fixtures/mail/japanese-names.expected"
+
 # --- the user's settings, then an upgrade over them: a decoder stand-in of
 # the user's own as ShiftProg.
 cp "$recorder" "$work/files/recorder.exe"
@@ -113,32 +205,12 @@ settle
 check "an upgrade keeps the settings" cmp -s "$inst/parvonel.ini" "$work/files/settings-before"
 check "an upgrade keeps the program" test -f "$inst/parvonel.exe"
 
-# --- opening a file as Explorer would: the command of the file class,
-# %1 the file. (Wine's HKEY_CLASSES_ROOT does not show the user's classes,
-# so its shell cannot be asked to open the file itself.)
-open_with() {  # open_with COMMAND FILE
-  local argv
-  mapfile -t argv < <(python3 -c 'import shlex, sys; print("\n".join(shlex.split(sys.argv[1].replace("%1", sys.argv[2]))))' "$1" "$(winpath "$2")")
-  w "$(unixpath "${argv[0]}")" "${argv[@]:1}" || true
-  settle
-}
+# The user's own decoder keeps its place before the shipped one.
 expected_launch="\"$(winpath "$work/files/recorder.exe")\" $(winpath "$record") $inst_win\\parvonel.tmp"
-
-# A mail, through the "Open with" entry that .eml lists.
-cp "$mail" "$work/files/saved mail.eml"
 open_with "$mail_cmd" "$work/files/saved mail.eml"
-check "the mail reached the decoder as the installed folder's temporary file" \
+check "with a decoder of the user's own, the mail reaches that decoder" \
   test "$(tr -d '\r' <"$record" 2>/dev/null)" = "$expected_launch"
 check "the temporary file holds the rewritten mail" grep -q 'Content-Transfer-Encoding: base64' "$inst/parvonel.tmp"
-
-# A body, through the default that .b64 took.
-rm -f "$record" "$inst/parvonel.tmp"
-cp "$body" "$work/files/attachment.b64"
-b64_class=$(regval 'HKCU\Software\Classes\.b64' '')
-open_with "$(regval "HKCU\\Software\\Classes\\$b64_class\\shell\\open\\command" '')" "$work/files/attachment.b64"
-check "a .b64 opened through its default reached the decoder" \
-  test "$(tr -d '\r' <"$record" 2>/dev/null)" = "$expected_launch"
-check "the temporary file holds the body in its envelope" grep -q 'Content-Transfer-Encoding: base64' "$inst/parvonel.tmp"
 
 # --- silent uninstall: the temporary files and %LOCALAPPDATA%\Parvonel go,
 # the user's parvonel.ini stays

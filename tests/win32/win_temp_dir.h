@@ -10,15 +10,18 @@ namespace parvonel::wintest {
 
 class TempDir {
  public:
+  // A folder that did not exist before: Wine reuses process ids, so a
+  // folder of the same name may be left by a run that was killed.
   TempDir() {
     char base[MAX_PATH + 1] = {};
     GetTempPathA(sizeof base, base);
     static int serial = 0;
-    path_ = std::string(base) + "parvonel-test-" + std::to_string(GetCurrentProcessId()) + "-" +
-            std::to_string(++serial);
-    CreateDirectoryA(path_.c_str(), nullptr);
+    do {
+      path_ = std::string(base) + "parvonel-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+              std::to_string(++serial);
+    } while (!CreateDirectoryA(path_.c_str(), nullptr) && GetLastError() == ERROR_ALREADY_EXISTS);
   }
-  ~TempDir() { Remove(path_); }
+  ~TempDir() { Remove(Wide(path_)); }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
@@ -26,24 +29,36 @@ class TempDir {
   std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
 
  private:
-  static void Remove(const std::string& dir) {
-    WIN32_FIND_DATAA found;
-    const HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &found);
+  static std::wstring Wide(const std::string& ansi) {
+    std::wstring wide(ansi.size(), L'\0');
+    const int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(),
+                                      static_cast<int>(wide.size()));
+    wide.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return wide;
+  }
+  // Through the wide API, so that names the code page cannot hold (the
+  // tests make some) go too.
+  static void Remove(const std::wstring& dir) {
+    WIN32_FIND_DATAW found;
+    const HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &found);
     if (h != INVALID_HANDLE_VALUE) {
       do {
-        const std::string name = found.cFileName;
-        if (name == "." || name == "..") continue;
-        const std::string full = dir + "\\" + name;
-        SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring full = dir + L"\\" + name;
+        SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+          // A link is removed, never followed.
+          if (!DeleteFileW(full.c_str())) RemoveDirectoryW(full.c_str());
+        } else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
           Remove(full);
         } else {
-          DeleteFileA(full.c_str());
+          DeleteFileW(full.c_str());
         }
-      } while (FindNextFileA(h, &found));
+      } while (FindNextFileW(h, &found));
       FindClose(h);
     }
-    RemoveDirectoryA(dir.c_str());
+    RemoveDirectoryW(dir.c_str());
   }
 
   std::string path_;

@@ -201,6 +201,34 @@ class Form1Test : public QObject {
              (Files{"/tmp/b", "/tmp/c"}));
   }
 
+  // The close timer starts with the first file handed to the decoder; a
+  // box on a later file may stay open for longer than its interval. The
+  // window stays until every file of the drop is through, then closes.
+  void dropIsNotCutShortByTheCloseTimer() {
+    Rig r;
+    r.f.fs.files[r.f.SettingsPath()] = "[Program]\r\nShiftProg=/usr/bin/dec\r\n";
+    ShowUp(r.app);
+    r.f.fs.files["/tmp/a.txt"] = "QUJD\r\n";
+    r.f.fs.files["/tmp/c.txt"] = "QUJD\r\n";
+    // The user takes a while to read the box about the missing file.
+    qt::Form1::MessageBox() = [this](QWidget*, qt::Form1::BoxKind kind, const QString& text) {
+      boxes_.push_back({kind, text});
+      QTest::qWait(1600);
+    };
+    r.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&r.form));
+    QMimeData mime;
+    mime.setUrls({QUrl("file:///tmp/a.txt"), QUrl("file:///tmp/gone.txt"), QUrl("file:///tmp/c.txt")});
+    QDragEnterEvent enter(QPoint(100, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(r.form.windowHandle(), &enter);
+    QDropEvent drop(QPointF(100, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(r.form.windowHandle(), &drop);
+    QTRY_COMPARE_WITH_TIMEOUT(r.f.launcher.started.size(), std::size_t{2}, 5000);
+    QCOMPARE(r.app.rs.TargetFile, std::string("/tmp/c.txt"));
+    QCOMPARE(boxes_.size(), std::size_t{1});
+    QTRY_VERIFY_WITH_TIMEOUT(r.form.closed(), 3000);
+  }
+
   // What file managers put on the clipboard of a drag: text/uri-list with
   // CR LF line ends, names percent-encoded as UTF-8, sometimes with
   // "localhost" or a comment line, and alongside formats of their own.
