@@ -12,6 +12,7 @@
 // test script uses it so that the benchmarks keep building and running).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -397,6 +398,29 @@ void ExtractManyParts(benchmark::State& state) {
   ExtractOver(state, mail, parts);
 }
 
+// A message text sent in base64 that holds a uuencoded file: decoded,
+// cut into lines again and read for the block.
+std::string Base64Of(const std::string& data) {
+  std::string out;
+  for (std::size_t i = 0; i < data.size(); i += 3) {
+    std::uint32_t v = 0;
+    const std::size_t n = std::min<std::size_t>(3, data.size() - i);
+    for (std::size_t k = 0; k < 3; ++k) v = (v << 8) | (k < n ? static_cast<unsigned char>(data[i + k]) : 0u);
+    for (std::size_t k = 0; k < 4; ++k) out += k <= n ? kBase64Alphabet[(v >> (18 - 6 * k)) & 63] : '=';
+    if ((i / 3 + 1) % 19 == 0) out += "\r\n";
+  }
+  return out + "\r\n";
+}
+
+void ExtractUuInBase64Text(benchmark::State& state) {
+  const std::string text = "Hello,\r\n\r\nbegin 644 u.bin\r\n" + UuencodeBody(g_size * 3 / 4) + "`\r\nend\r\n";
+  const std::string mail =
+      "From: a@example.org\r\nMIME-Version: 1.0\r\n"
+      "Content-Type: text/plain; charset=us-ascii\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+      Base64Of(text);
+  ExtractOver(state, mail, 1);
+}
+
 }  // namespace
 }  // namespace parvonel
 
@@ -424,6 +448,7 @@ int main(int argc, char** argv) {
   RegisterBenchmark("Decode/Uuencode", parvonel::DecodeUuencode)->Unit(benchmark::kMillisecond);
   RegisterBenchmark("Extract/Mail", parvonel::ExtractMail)->Unit(benchmark::kMillisecond);
   RegisterBenchmark("Extract/ManyParts", parvonel::ExtractManyParts)->Unit(benchmark::kMillisecond);
+  RegisterBenchmark("Extract/UuInBase64Text", parvonel::ExtractUuInBase64Text)->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return parvonel::g_failed ? 1 : 0;

@@ -27,7 +27,7 @@ done
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DPARVONEL_TESTS=OFF -DPARVONEL_BENCH=ON -DPARVONEL_GUI=OFF >/dev/null
-cmake --build "$build" -j"$jobs" --target parvonel parvonel_data parvonel_micro_bench
+cmake --build "$build" -j"$jobs" --target parvonel parvonel_data parvonel_extract_program parvonel_micro_bench
 
 python3 "$root/bench/gen_inputs.py" "$build/bench-data" "${args[@]}"
 python3 "$root/bench/measure.py" --bin "$build/bin" --data "$build/bench-data" \

@@ -1,5 +1,6 @@
 #include "extract/extractor.h"
 
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -240,12 +241,6 @@ class Sink {
   virtual void Take(const Line& line) = 0;
   // The body ended: at a boundary, or at the end of the input.
   virtual void End() = 0;
-};
-
-class Discard : public Sink {
- public:
-  void Take(const Line&) override {}
-  void End() override {}
 };
 
 class Base64Sink : public Sink {
@@ -667,6 +662,145 @@ class TextScanner : public Sink {
   std::unique_ptr<BinHexFile> binhex_;
 };
 
+// Decoded text cut into lines again, by the reader's rules (LF, CR LF or a
+// lone CR; a line longer than kMostLine goes on in pieces), and handed to
+// `to`. Holds one unfinished line at most.
+class Relines {
+ public:
+  static constexpr std::size_t kMostLine = 1 << 16;
+
+  explicit Relines(Sink& to) : to_(to) {}
+
+  void Feed(const char* p, std::size_t n) {
+    const char* const end = p + n;
+    if (cr_pending_ && p < end) {
+      cr_pending_ = false;
+      if (*p == '\n') {
+        Emit({}, "\r\n");
+        ++p;
+      } else {
+        Emit({}, "\r");
+      }
+    }
+    while (p < end) {
+      const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      const char* q = lf ? lf : end;
+      if (const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(q - p))) q = static_cast<const char*>(cr);
+      const std::string_view text(p, static_cast<std::size_t>(q - p));
+      if (q == end) {
+        Hold(text);
+        return;
+      }
+      if (*q == '\n') {
+        Emit(text, "\n");
+        p = q + 1;
+      } else if (q + 1 == end) {
+        // A CR at the end of what came so far: the next byte tells
+        // whether an LF belongs to it.
+        Hold(text);
+        cr_pending_ = true;
+        return;
+      } else if (q[1] == '\n') {
+        Emit(text, "\r\n");
+        p = q + 2;
+      } else {
+        Emit(text, "\r");
+        p = q + 1;
+      }
+    }
+  }
+
+  void End() {
+    if (cr_pending_) {
+      cr_pending_ = false;
+      Emit({}, "\r");
+    } else if (!held_.empty()) {
+      Emit({}, "");
+    }
+    to_.End();
+  }
+
+ private:
+  // A whole line: what is held, then `text`.
+  void Emit(std::string_view text, std::string_view end) {
+    if (!held_.empty()) {
+      held_.append(text);
+      text = held_;
+    }
+    Hand(text, end, false);
+  }
+
+  void Hold(std::string_view text) {
+    while (held_.size() + text.size() > kMostLine) {
+      const std::size_t take = kMostLine - held_.size();
+      held_.append(text.substr(0, take));
+      text.remove_prefix(take);
+      Hand(held_, {}, true);
+    }
+    held_.append(text);
+  }
+
+  // A line, or with `more` a piece of one, to the sink; nothing is held
+  // afterwards.
+  void Hand(std::string_view text, std::string_view end, bool more) {
+    Line line;
+    line.text = text;
+    line.end = end;
+    line.continued = continued_;
+    line.more = more;
+    to_.Take(line);
+    held_.clear();
+    continued_ = more;
+  }
+
+  Sink& to_;
+  std::string held_;
+  bool continued_ = false;
+  bool cr_pending_ = false;
+};
+
+// A message text in base64 or quoted-printable: decoded and read as a
+// text for the blocks it may carry (a uuencoded file in a base64 text
+// body). Nothing is written for the text itself.
+class EncodedTextSink : public Sink {
+ public:
+  EncodedTextSink(Context& c, bool base64) : scanner_(c, std::string(), false), lines_(scanner_), base64_(base64) {}
+
+  void Take(const Line& line) override {
+    if (base64_) {
+      scratch_.resize(Base64Decoder::MaxOut(line.text.size()));
+      const std::size_t n = b64_.Feed(line.text, scratch_.data());
+      lines_.Feed(scratch_.data(), n);
+    } else {
+      scratch_.clear();
+      qp_.Feed(line.text, !line.more, scratch_);
+      lines_.Feed(scratch_.data(), scratch_.size());
+    }
+  }
+
+  void End() override {
+    if (base64_) {
+      char tail[4];
+      std::size_t n = 0;
+      b64_.Finish(tail, &n);
+      lines_.Feed(tail, n);
+    } else {
+      scratch_.clear();
+      qp_.Finish(scratch_);
+      lines_.Feed(scratch_.data(), scratch_.size());
+    }
+    lines_.End();
+  }
+
+ private:
+  TextScanner scanner_;
+  Relines lines_;
+  bool base64_;
+  Base64Decoder b64_;
+  QpDecoder qp_{"\n"};
+  std::string scratch_;
+};
+
 // A part without a transfer encoding that names a file: its bytes as they
 // stand, the line end before the boundary left out. Its first lines are
 // held back and looked at first: a uuencode, BinHex or yEnc block there
@@ -918,8 +1052,8 @@ class Walker {
     }
     if (cte == "base64" || cte == "quoted-printable") {
       if (body_text) {
-        Discard d;
-        return Body(d);
+        EncodedTextSink s(c_, cte == "base64");
+        return Body(s);
       }
       if (cte == "base64") {
         Base64Sink s(c_, c_.Safe(name, ext), real);

@@ -22,13 +22,14 @@ packages=(
 )
 # With --minimal, only what building and running the program needs
 # (scripts/install.sh): no tools of the tests, benchmarks, fuzzers or the
-# Windows build. The decoders behind parvonel-extract and xdg-open come
-# with the run; the desktop tools register the install.
+# Windows build. parvonel-extract runs unar for archives and notify-send
+# for its notification, and xdg-open opens folders; the desktop tools
+# register the install. (uudeview is only compared against in the tests.)
 if [ "${1:-}" = "--minimal" ]; then
   packages=(
     build-essential cmake ninja-build
     qt6-base-dev libgl-dev fonts-ipafont-gothic
-    uudeview unar xdg-utils
+    unar xdg-utils libnotify-bin
     desktop-file-utils shared-mime-info
   )
 fi

@@ -51,7 +51,7 @@ std::string OnPath(const std::string& name) {
   for (;;) {
     const std::size_t end = path.find(':', start);
     std::string dir = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (dir.empty()) dir = ".";
+    if (dir.empty()) dir.push_back('.');  // an empty entry is the current folder
     const std::string candidate = dir + "/" + name;
     struct stat st {};
     if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
@@ -91,15 +91,34 @@ bool MakeFolders(const std::string& dir) {
   return ::mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST;
 }
 
+// The body of a notification is markup to most notification servers.
+std::string EscapeMarkup(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '&') out += "&amp;";
+    else if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else out += c;
+  }
+  return out;
+}
+
 // A desktop notification of what was done, with an action that opens the
 // folder. notify-send waits for the action, so it runs in a process of its
 // own that this program does not wait for; that one gives up after a while.
+// It keeps none of this program's standard streams open: whoever reads
+// this program's output sees its end when this program ends.
 void Notify(const std::string& summary, const std::string& body, const std::string& folder) {
   if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) return;
   const std::string notify = OnPath("notify-send");
   if (notify.empty()) return;
+  std::fflush(nullptr);
   const pid_t pid = ::fork();
   if (pid != 0) return;  // the parent goes on (or could not fork: no notification)
+  const int null = ::open("/dev/null", O_RDWR);
+  if (null < 0) ::_exit(1);
+  for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
+  if (null > 2) ::close(null);
   ::setsid();
   if (::fork() != 0) ::_exit(0);  // the grandchild is not this program's child
   int out[2];
@@ -110,7 +129,7 @@ void Notify(const std::string& summary, const std::string& body, const std::stri
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   std::vector<std::string> argv = {notify, "--app-name=Parvonel", "--icon=parvonel", "--action=open=Open folder",
-                                   summary, body};
+                                   summary, EscapeMarkup(body)};
   std::vector<char*> args;
   for (std::string& a : argv) args.push_back(a.data());
   args.push_back(nullptr);

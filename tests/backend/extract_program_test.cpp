@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,8 @@ using FileMap = std::map<std::string, std::string>;
 const std::string kProgram = std::string(PARVONEL_BIN_DIR) + "/parvonel-extract";
 
 // Python's own decoders, as a second opinion on a fixture: "email" saves
-// every part that names a file, "uu" every begin ... end block.
+// every part that names a file, "uu" every begin ... end block, "textuu"
+// every begin ... end block in the decoded text of a part without a name.
 constexpr const char* kPythonDecoder = R"(
 import binascii, email, os, sys
 from email import policy
@@ -38,11 +40,7 @@ data = open(src, 'rb').read()
 os.makedirs(out, exist_ok=True)
 def save(name, payload):
     open(os.path.join(out, name), 'wb').write(payload)
-if mode == 'email':
-    for part in email.message_from_bytes(data, policy=policy.default).walk():
-        if not part.is_multipart() and part.get_filename():
-            save(part.get_filename(), part.get_payload(decode=True))
-else:
+def uu(data):
     lines = data.replace(b'\r\n', b'\n').split(b'\n')
     i = 0
     while i < len(lines):
@@ -55,6 +53,16 @@ else:
                 i += 1
             save(name, buf)
         i += 1
+if mode == 'uu':
+    uu(data)
+else:
+    for part in email.message_from_bytes(data, policy=policy.default).walk():
+        if part.is_multipart():
+            continue
+        if mode == 'email' and part.get_filename():
+            save(part.get_filename(), part.get_payload(decode=True))
+        if mode == 'textuu' and not part.get_filename():
+            uu(part.get_payload(decode=True))
 )";
 
 std::string Crlf(const std::vector<std::string>& lines) {
@@ -117,7 +125,7 @@ class ExtractProgram : public ::testing::Test {
   std::string dir_;
 };
 
-enum class Check { kNone, kEmail, kEmailText, kUu, kUnar };
+enum class Check { kNone, kEmail, kEmailText, kUu, kTextUu, kUnar };
 
 TEST_F(ExtractProgram, DecodesEachKindIntoTheExtractionFolder) {
   const std::string binary = RandomBytes(5000, 7);
@@ -228,6 +236,14 @@ TEST_F(ExtractProgram, DecodesEachKindIntoTheExtractionFolder) {
                         Base64Lines(binary))}),
        {{"report.pdf", binary}}, Check::kEmail},
       {"an attachment in a message forwarded three times", deep, {{"deep.bin", small}}, Check::kEmail},
+      {"uuencode in a base64 text body",
+       Mail("b9", {Part({"Content-Type: text/plain; charset=utf-8", "Content-Transfer-Encoding: base64"},
+                        Base64Lines("Hello,\r\n\r\n" + Uuencode("in-b64.bin", binary) + "regards\r\n"))}),
+       {{"in-b64.bin", binary}}, Check::kTextUu},
+      {"uuencode in a quoted-printable text body",
+       Mail("b10", {Part({"Content-Type: text/plain; charset=utf-8", "Content-Transfer-Encoding: quoted-printable"},
+                         QuotedPrintableLines("Hello,\n\n" + ToLf(Uuencode("in-qp.bin", small)) + "regards\n"))}),
+       {{"in-qp.bin", small}}, Check::kTextUu},
       {"names in other charsets and forms",
        Mail("b7", {Part({"Content-Type: application/octet-stream; name=\"=?iso-8859-1?Q?caf=E9.bin?=\"",
                          "Content-Transfer-Encoding: base64"},
@@ -273,7 +289,8 @@ TEST_F(ExtractProgram, DecodesEachKindIntoTheExtractionFolder) {
     if (c.check == Check::kUnar) {
       other = Spawn({"unar", "-q", "-D", "-o", second, input}, dir_);
     } else {
-      other = Spawn({"python3", "-c", kPythonDecoder, c.check == Check::kUu ? "uu" : "email", input, second}, dir_);
+      const char* mode = c.check == Check::kUu ? "uu" : c.check == Check::kTextUu ? "textuu" : "email";
+      other = Spawn({"python3", "-c", kPythonDecoder, mode, input, second}, dir_);
     }
     ASSERT_EQ(other.status, 0) << other.output;
     FileMap theirs = Files(second);
@@ -533,6 +550,89 @@ TEST_F(ExtractProgram, SaysWhyItCannotGoOn) {
     EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
   }
   EXPECT_FALSE(fs::exists(Path("out")));
+}
+
+// The desktop notification, through stand-ins for notify-send and xdg-open
+// on PATH that write down what they were given. The notify-send stand-in,
+// like the real one with an action, waits for an answer: here for the test
+// to create "release", which the test does only once the decoder and
+// everything reading its output are done, so a decoder that waited for
+// the notification would hang until the stand-in gives up.
+TEST_F(ExtractProgram, TellsTheDesktopWhatItDidWithoutWaitingForIt) {
+  const std::string tools = Path("tools"), rec = Path("rec");
+  fs::create_directories(tools);
+  fs::create_directories(rec);
+  Write(tools + "/notify-send",
+        "#!/bin/sh\n"
+        "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$REC/notify.$$\"\n"
+        "mv \"$REC/notify.$$\" \"$REC/notify.$PARVONEL_EXTRACT_DIR_TAG\"\n"
+        "echo \"$PARVONEL_EXTRACT_DIR_TAG\" >> \"$REC/log\"\n"
+        "i=0\n"
+        "while [ ! -e \"$REC/release\" ]; do\n"
+        "  i=$((i+1)); [ $i -gt 200 ] && { echo gave up > \"$REC/gave-up\"; exit 1; }\n"
+        "  sleep 0.1\n"
+        "done\n"
+        "echo open\n");
+  Write(tools + "/xdg-open",
+        "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$REC/open.$$\"\nmv \"$REC/open.$$\" \"$REC/open.$PARVONEL_EXTRACT_DIR_TAG\"\n");
+  fs::permissions(tools + "/notify-send", fs::perms::owner_all);
+  fs::permissions(tools + "/xdg-open", fs::perms::owner_all);
+  auto wait_for = [](const std::string& path) {
+    for (int i = 0; i < 300 && !fs::exists(path); ++i) usleep(100000);
+    return fs::exists(path);
+  };
+  auto lines = [](const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  };
+
+  Write(Path("two.eml"),
+        Mail("t", {Part({"Content-Type: application/octet-stream; name=\"a.bin\"", "Content-Transfer-Encoding: base64"},
+                        Base64Lines("aaa")),
+                   Part({"Content-Type: application/octet-stream; name=\"b.bin\"", "Content-Transfer-Encoding: base64"},
+                        Base64Lines("bbb")),
+                   Part({"Content-Type: application/octet-stream; name=\"c.bin\"", "Content-Transfer-Encoding: x-odd"},
+                        "ccc\r\n")}));
+  const std::string folder = Path("out & <more>");
+  const std::string path_env = tools + ":/usr/bin:/bin";
+  // Without a session bus: no notification.
+  const Outcome quiet = Run(Path("two.eml"), Path("quiet"),
+                            {{"PATH", path_env}, {"REC", rec}, {"PARVONEL_EXTRACT_DIR_TAG", "quiet"}});
+  EXPECT_EQ(quiet.status, 1) << quiet.output;
+  // With one, and standard output read through a pipe to its end.
+  const Outcome told = Run(Path("two.eml"), folder,
+                           {{"PATH", path_env},
+                            {"REC", rec},
+                            {"PARVONEL_EXTRACT_DIR_TAG", "told"},
+                            {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + Path("no-bus")}});
+  EXPECT_EQ(told.status, 1) << told.output;
+  const Outcome piped = Spawn({"sh", "-c", "\"$0\" \"$1\" | cat > \"$PIPE_TO\"", kProgram, Path("two.eml")}, dir_,
+                              {{"PARVONEL_EXTRACT_DIR", Path("piped-out")},
+                               {"PATH", path_env},
+                               {"REC", rec},
+                               {"PARVONEL_EXTRACT_DIR_TAG", "piped"},
+                               {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + Path("no-bus")},
+                               {"PIPE_TO", Path("piped")}});
+  EXPECT_EQ(piped.status, 0) << "the status of cat";
+  EXPECT_NE(ReadAll(Path("piped")).find("a.bin (3 bytes)"), std::string::npos);
+  EXPECT_FALSE(fs::exists(rec + "/gave-up")) << "the decoder's output stayed open until the notification ended";
+
+  ASSERT_TRUE(wait_for(rec + "/notify.told"));
+  ASSERT_TRUE(wait_for(rec + "/notify.piped"));
+  EXPECT_EQ(lines(ReadAll(rec + "/notify.told")),
+            (std::vector<std::string>{"--app-name=Parvonel", "--icon=parvonel", "--action=open=Open folder",
+                                      "3 files decoded, 1 failed", Path("out &amp; &lt;more&gt;") + "/"}));
+  Write(rec + "/release", "");
+  ASSERT_TRUE(wait_for(rec + "/open.told"));
+  EXPECT_EQ(lines(ReadAll(rec + "/open.told")), std::vector<std::string>{folder + "/"})
+      << "the action opens the folder as it is named, without markup";
+  ASSERT_TRUE(wait_for(rec + "/open.piped"));
+  EXPECT_FALSE(fs::exists(rec + "/gave-up"));
+  std::vector<std::string> log = lines(ReadAll(rec + "/log"));
+  std::sort(log.begin(), log.end());
+  EXPECT_EQ(log, (std::vector<std::string>{"piped", "told"})) << "no notification without a session bus";
 }
 
 TEST_F(ExtractProgram, AnArchiveWithoutUnarIsNamed) {

@@ -29,4 +29,18 @@ menus=$(sed -n '/^  --menu NAME/,/^  --[a-z]/p' <<<"$usage" | grep -oE '[A-Z][A-
 for name in $menus; do
   grep -qw -- "$name" <<<"$page" || fail "parvonel.1 does not name the menu command $name"
 done
+# parvonel-extract.1 names every variable the decoder reads, every program
+# it starts, and every exit status it returns.
+main_src="$src/extract/program/posix_main.cpp"
+page=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$src/data/man/parvonel-extract.1" 2>/dev/null)
+for var in $(grep -oE 'getenv\("[A-Z_]+"\)' "$main_src" | grep -oE '"[A-Z_]+"' | tr -d '"' | sort -u); do
+  grep -qF -- "$var" <<<"$page" || fail "parvonel-extract.1 does not name $var"
+done
+for tool in $(grep -oE 'OnPath\("[a-z-]+"\)' "$main_src" | grep -oE '"[a-z-]+"' | tr -d '"' | sort -u); do
+  grep -qF -- "$tool" <<<"$page" || fail "parvonel-extract.1 does not name $tool"
+done
+statuses=$(sed -n '/^EXIT STATUS$/,/^[A-Z]/p' <<<"$page")
+for status in $(grep -oE 'return [0-9]+;' "$main_src" | grep -oE '[0-9]+' | sort -u) 0; do
+  grep -qE "^ +$status( |$)" <<<"$statuses" || fail "parvonel-extract.1 does not give the exit status $status"
+done
 echo PASS

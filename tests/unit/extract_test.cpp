@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,62 @@ std::string Mail(const std::vector<std::string>& parts) {
   return out + "--b--\r\n";
 }
 
+std::string Wrap(const std::string& text, std::size_t width) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); i += width) out += text.substr(i, width) + "\r\n";
+  return out;
+}
+
+std::string Uuencode(const std::string& name, const std::string& data) {
+  auto put = [](std::uint32_t v) { return static_cast<char>(v == 0 ? '`' : 32 + v); };
+  std::string out = "begin 644 " + name + "\r\n";
+  for (std::size_t i = 0; i < data.size(); i += 45) {
+    std::string chunk = data.substr(i, 45);
+    out += put(static_cast<std::uint32_t>(chunk.size()));
+    chunk.resize((chunk.size() + 2) / 3 * 3, '\0');
+    for (std::size_t k = 0; k < chunk.size(); k += 3) {
+      const std::uint32_t v = (static_cast<unsigned char>(chunk[k]) << 16) |
+                              (static_cast<unsigned char>(chunk[k + 1]) << 8) | static_cast<unsigned char>(chunk[k + 2]);
+      for (int j = 18; j >= 0; j -= 6) out += put((v >> j) & 63);
+    }
+    out += "\r\n";
+  }
+  return out + "`\r\nend\r\n";
+}
+
+// Quoted-printable of a text with CR LF line ends: "=" and bytes outside
+// ASCII escaped, lines cut by soft breaks at 72 characters.
+std::string QuotedPrintable(const std::string& text) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    std::string line;
+    for (std::size_t i = at; i < end; ++i) {
+      const unsigned char c = static_cast<unsigned char>(text[i]);
+      std::string token(1, static_cast<char>(c));
+      if (c == '=' || c > 126 || (c < 32 && c != '\t') || (i + 1 == end && (c == ' ' || c == '\t'))) {
+        static const char* kHex = "0123456789ABCDEF";
+        token = std::string("=") + kHex[c >> 4] + kHex[c & 15];
+      }
+      if (line.size() + token.size() > 72) {
+        out += line + "=\r\n";
+        line.clear();
+      }
+      line += token;
+    }
+    out += line + "\r\n";
+    at = end + 2;
+  }
+  return out;
+}
+
+std::string TextPart(const std::string& encoding, const std::string& body, const std::string& name = "") {
+  return "--b\r\nContent-Type: text/plain; charset=utf-8" + (name.empty() ? "" : "; name=\"" + name + "\"") +
+         "\r\nContent-Transfer-Encoding: " + encoding + "\r\n\r\n" + body + "\r\n";
+}
+
 using extract::LineReader;
 
 std::map<std::string, std::string> Decode(const std::string& input, std::size_t step, fake::FakeFileSystem& fs,
@@ -105,6 +163,51 @@ TEST(Extract, TheSameBytesHoweverTheInputIsCut) {
     const auto files = Decode(input, step, fs);
     ASSERT_EQ(files.size(), expected.size());
     for (const auto& [path, bytes] : expected) EXPECT_TRUE(files.at(path) == bytes) << path;
+  }
+}
+
+TEST(Extract, BlocksInsideABase64OrQuotedPrintableMessageText) {
+  std::string data;
+  for (int i = 0; i < 3000; ++i) data += static_cast<char>((i * 89 + 7) % 256);
+  const std::string text = "Hello,\r\nthe file:\r\n\r\n" + Uuencode("in-text.bin", data) + "regards\r\n";
+  std::string lf_text, cr_text;
+  for (char ch : text) {
+    if (ch != '\r') lf_text += ch;
+    if (ch != '\n') cr_text += ch;
+  }
+  const std::map<std::string, std::string> found = {{"/out/in-text.bin", data}};
+  struct Case {
+    const char* what;
+    std::string input;
+    std::map<std::string, std::string> files;
+  };
+  const Case cases[] = {
+      {"base64 text part", Mail({TextPart("base64", Wrap(Base64(text), 76))}), found},
+      // Three bytes a line: every line end of the text is cut somewhere.
+      {"base64 text part, four characters a line", Mail({TextPart("base64", Wrap(Base64(text), 4))}), found},
+      {"the whole mail one base64 text, LF line ends",
+       "Content-Type: text/plain\r\nContent-Transfer-Encoding: base64\r\n\r\n" + Wrap(Base64(lf_text), 76), found},
+      {"base64 text with lone CR line ends", Mail({TextPart("BASE64", Wrap(Base64(cr_text), 76))}), found},
+      {"quoted-printable text part", Mail({TextPart("quoted-printable", QuotedPrintable(text))}), found},
+      {"a line far longer than a piece before the block",
+       Mail({TextPart("base64", Wrap(Base64(std::string(200000, 'w') + "\r\n" + text), 76))}), found},
+      {"one base64 line holding two blocks",
+       Mail({TextPart("base64", Base64(Uuencode("a.bin", "first") + "text\r\n" + Uuencode("b.bin", data)))}),
+       {{"/out/a.bin", "first"}, {"/out/b.bin", data}}},
+      {"a text without a block writes nothing", Mail({TextPart("base64", Wrap(Base64("only words\r\n"), 76))}), {}},
+      {"a named text attachment keeps its bytes", Mail({TextPart("base64", Wrap(Base64(text), 76), "notes.txt")}),
+       {{"/out/notes.txt", text}}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t step : {std::size_t{1}, std::size_t{77}, std::size_t{1} << 20}) {
+      SCOPED_TRACE(std::string(c.what) + ", reads of " + std::to_string(step));
+      fake::FakeFileSystem fs;
+      Told told;
+      const auto files = Decode(c.input, step, fs, &told);
+      EXPECT_EQ(files, c.files);
+      // One line per file written, and nothing failed.
+      EXPECT_EQ(told.said.size(), c.files.size()) << ::testing::PrintToString(told.said);
+    }
   }
 }
 
