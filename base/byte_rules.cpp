@@ -70,4 +70,22 @@ std::string WithFullStop(std::string text) {
   return text;
 }
 
+std::string Rfc2231Utf8(std::string_view utf8) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  static constexpr std::string_view kPlain = "!#$&+-.^_`|~";
+  std::string out = "UTF-8''";
+  for (const char c : utf8) {
+    const auto b = static_cast<unsigned char>(c);
+    const bool alnum = (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+    if (alnum || (b < 0x80 && kPlain.find(c) != std::string_view::npos)) {
+      out.push_back(c);
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[b >> 4]);
+      out.push_back(kHex[b & 0x0F]);
+    }
+  }
+  return out;
+}
+
 }  // namespace parvonel

@@ -149,8 +149,8 @@ class CountingNewFile : public NewFile {
 class MemoryFileSystem : public fake::FakeFileSystem {
  public:
   std::size_t written = 0;
-  std::unique_ptr<NewFile> CreateNew(const std::string& path) override {
-    return std::make_unique<CountingNewFile>(&written, path);
+  std::unique_ptr<NewFile> CreateNew(const NewFileSpec& spec) override {
+    return std::make_unique<CountingNewFile>(&written, spec.path);
   }
   std::unique_ptr<InputStream> OpenRead(const std::string& path) override {
     return std::make_unique<ViewInput>(files.at(path));

@@ -78,8 +78,11 @@ void CopyNonEmptyLines(TextFile& in, TextFile& out) {
 }
 
 // The envelope of a bare body (codes 1 to 4) around the input's non-empty
-// lines, or the rewritten mail (code 6), into the temporary file.
-void WriteTemporaryFile(App& app, const std::string& file_name, const std::string& tmp_path) {
+// lines, or the rewritten mail (code 6), into the temporary file. A
+// `utf8_name` (the input's name where the code page cannot hold it) is
+// given to a decoder that knows RFC 2231 as well.
+void WriteTemporaryFile(App& app, const std::string& file_name, const std::string& utf8_name,
+                        const std::string& tmp_path) {
   RunState& rs = app.rs;
   TextFile& tmp = rs.TmpFile;
   const std::int32_t c = rs.EncodingCode;
@@ -91,10 +94,11 @@ void WriteTemporaryFile(App& app, const std::string& file_name, const std::strin
     tmp.WriteLine("");
     tmp.WriteLine(boundary_line);
     tmp.WriteLine("Content-Type: application/octet-stream;");
-    tmp.WriteLine("\t name=\"" + file_name + "\"");
+    const std::string whole = utf8_name.empty() ? "" : "*=" + Rfc2231Utf8(utf8_name);
+    tmp.WriteLine("\t name=\"" + file_name + "\"" + (whole.empty() ? "" : "; name" + whole));
     tmp.WriteLine("Content-Transfer-Encoding: " + LabelOf(c));
     tmp.WriteLine("Content-Disposition: attachment;");
-    tmp.WriteLine("\t filename=\"" + file_name + "\"");
+    tmp.WriteLine("\t filename=\"" + file_name + "\"" + (whole.empty() ? "" : "; filename" + whole));
     tmp.WriteLine("");
   } else if (c == code::kUuBody) {
     tmp.WriteLine("begin 644 " + file_name);
@@ -161,8 +165,12 @@ void DecodeAs(App& app, std::int32_t code) {
   // The input's own name goes into the envelope's header lines: a quote
   // or a line break in it would end them, as in names taken from mails.
   std::string file_name = AttachmentName(app.pf.text.FileNamePart(rs.TargetFile));
-  for (char& c : file_name) {
-    if (c == '"' || c == '\r' || c == '\n') c = '_';
+  // An input reached through its short name: its real name goes along.
+  std::string utf8_name = AttachmentName(app.pf.fs.Utf8NameOf(rs.TargetFile));
+  for (std::string* name : {&file_name, &utf8_name}) {
+    for (char& c : *name) {
+      if (c == '"' || c == '\r' || c == '\n') c = '_';
+    }
   }
   // Claimed while it is written and until a decoder has it.
   std::optional<TemporaryFile> tmp_file;
@@ -180,7 +188,7 @@ void DecodeAs(App& app, std::int32_t code) {
     }
     if (rs.EncodingCode < code::kBinHex) {
       tmp_file.emplace(app);
-      WriteTemporaryFile(app, file_name, tmp_file->path());
+      WriteTemporaryFile(app, file_name, utf8_name, tmp_file->path());
     }
   }
   const std::string tmp_path = tmp_file ? tmp_file->path() : app.TempPath();

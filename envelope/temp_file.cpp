@@ -1,6 +1,7 @@
 #include "envelope/temp_file.h"
 
 #include <exception>
+#include <memory>
 
 #include "base/error.h"
 #include "base/byte_rules.h"
@@ -16,6 +17,16 @@ constexpr std::int64_t kTakeoverSeconds = 60;
 // Numbered names are looked at until this many in a row are unused.
 constexpr int kUnusedRun = 16;
 
+// Puts down a file holding `content` where nothing at all stands at
+// `path`: true when this call did. Of runs trying at once, exactly one
+// does.
+bool PutDown(FileSystem& fs, const std::string& path, const std::string& content) {
+  const std::unique_ptr<NewFile> file = fs.CreateNew({path, OnClash::kGiveUp});
+  file->Write(content.data(), content.size());
+  file->Close();
+  return !file->PathTaken().empty();
+}
+
 bool ClaimEnded(FileSystem& fs, const std::string& file, const std::string& claim) {
   const auto age = fs.SecondsSinceWritten(claim);
   if (!age) return true;
@@ -26,12 +37,12 @@ bool ClaimEnded(FileSystem& fs, const std::string& file, const std::string& clai
 // Claims `file` for this run: true when the run now holds it.
 bool TakeClaim(FileSystem& fs, const std::string& file) {
   const std::string claim = ClaimName(file);
-  if (fs.CreateExclusive(claim, kClaimText)) return true;
+  if (PutDown(fs, claim, kClaimText)) return true;
   if (!ClaimEnded(fs, file, claim)) return false;
   // The claim has ended; of the runs that find so at once, only the one
   // that also creates the takeover mark replaces it.
   const std::string mark = claim + "-takeover";
-  if (!fs.CreateExclusive(mark, "")) {
+  if (!PutDown(fs, mark, "")) {
     if (fs.SecondsSinceWritten(mark).value_or(0) >= kTakeoverSeconds) fs.Remove(mark);
     return false;
   }
@@ -39,7 +50,7 @@ bool TakeClaim(FileSystem& fs, const std::string& file) {
   try {
     if (ClaimEnded(fs, file, claim)) {
       fs.Remove(claim);
-      taken = fs.CreateExclusive(claim, kClaimText);
+      taken = PutDown(fs, claim, kClaimText);
     }
   } catch (...) {
     fs.Remove(mark);
@@ -87,7 +98,7 @@ TemporaryFile::TemporaryFile(App& app) : app_(app) {
   // The file stands from the claim on, so that its disappearance says that
   // a decoder took it.
   try {
-    if (!fs.Exists(path_)) put_down_ = fs.CreateExclusive(path_, "");
+    if (!fs.Exists(path_)) put_down_ = PutDown(fs, path_, "");
   } catch (...) {
     fs.Remove(ClaimName(path_));
     throw;

@@ -152,9 +152,11 @@ using Context = Extractor::Context;
 // leaves nothing behind.
 class OutFile {
  public:
-  OutFile(Context& c, std::string name) : c_(c), name_(std::move(name)) {
+  // `utf8_name`: the file's real name where the code page cannot hold it
+  // (`name` is then its code-page form); empty otherwise.
+  OutFile(Context& c, std::string name, std::string utf8_name = std::string()) : c_(c), name_(std::move(name)) {
     try {
-      file_ = c_.fs().CreateNew(c_.options().folder + name_);
+      file_ = c_.fs().CreateNew({c_.options().folder + name_, OnClash::kNumber, std::move(utf8_name)});
       buf_.reserve(kOutBuffer);
     } catch (const PlatformError& e) {
       error_ = e.what();
@@ -243,7 +245,8 @@ class Sink {
 
 class Base64Sink : public Sink {
  public:
-  Base64Sink(Context& c, std::string name) : out_(c, std::move(name)) {}
+  Base64Sink(Context& c, std::string name, std::string utf8_name)
+      : out_(c, std::move(name), std::move(utf8_name)) {}
   void Take(const Line& line) override {
     const std::size_t room = Base64Decoder::MaxOut(line.text.size());
     char* at = out_.Room(room);
@@ -270,7 +273,8 @@ class Base64Sink : public Sink {
 
 class QpSink : public Sink {
  public:
-  QpSink(Context& c, std::string name, const std::string& line_end) : out_(c, std::move(name)), dec_(line_end) {}
+  QpSink(Context& c, std::string name, std::string utf8_name, const std::string& line_end)
+      : out_(c, std::move(name), std::move(utf8_name)), dec_(line_end) {}
   void Take(const Line& line) override {
     scratch_.clear();
     dec_.Feed(line.text, !line.more, scratch_);
@@ -803,8 +807,8 @@ class EncodedTextSink : public Sink {
 // (after a few junk lines or none) makes it a text to scan instead.
 class RawSink : public Sink {
  public:
-  RawSink(Context& c, std::string name, std::string problem)
-      : c_(c), name_(std::move(name)), problem_(std::move(problem)) {}
+  RawSink(Context& c, std::string name, std::string utf8_name, std::string problem)
+      : c_(c), name_(std::move(name)), utf8_name_(std::move(utf8_name)), problem_(std::move(problem)) {}
 
   void Take(const Line& line) override {
     if (scanner_) return scanner_->Take(line);
@@ -864,7 +868,7 @@ class RawSink : public Sink {
 
   void StopPeeking() {
     peeking_ = false;
-    out_ = std::make_unique<OutFile>(c_, name_);
+    out_ = std::make_unique<OutFile>(c_, name_, utf8_name_);
     out_->Write(held_.data(), held_.size());
     held_.clear();
     held_.shrink_to_fit();
@@ -872,6 +876,7 @@ class RawSink : public Sink {
 
   Context& c_;
   std::string name_;
+  std::string utf8_name_;
   std::string problem_;
   bool peeking_ = true;
   std::string held_;
@@ -1034,6 +1039,7 @@ class Walker {
   void Leaf(const std::string& type, const std::string& ct, const std::string& cd, const std::string& cte,
             bool plain) {
     const std::string name = PartFileName(ct, cd, c_.rules());
+    const std::string real = PartFileUtf8Name(ct, cd, c_.rules());
     const bool attachment = Lower(TrimLeft(std::string_view(cd).substr(cd.empty() ? 0 : cd.find(':') + 1)))
                                 .rfind("attachment", 0) == 0;
     const bool textual = type.empty() || StartsWith(type, "text/") || StartsWith(type, "message/") ||
@@ -1050,10 +1056,10 @@ class Walker {
         return Body(s);
       }
       if (cte == "base64") {
-        Base64Sink s(c_, c_.Safe(name, ext));
+        Base64Sink s(c_, c_.Safe(name, ext), real);
         return Body(s);
       }
-      QpSink s(c_, c_.Safe(name, ext), c_.options().line_end);
+      QpSink s(c_, c_.Safe(name, ext), real, c_.options().line_end);
       return Body(s);
     }
     if (cte == "x-uuencode" || cte == "x-uue" || cte == "uuencode" || cte == "x-uu") {
@@ -1064,7 +1070,7 @@ class Walker {
       TextScanner s(c_, std::string(), false);
       return Body(s);
     }
-    RawSink s(c_, c_.Safe(name, ext),
+    RawSink s(c_, c_.Safe(name, ext), real,
               plain ? std::string() : "unknown transfer encoding \"" + cte + "\": saved as it stands");
     Body(s);
   }

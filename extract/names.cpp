@@ -1,5 +1,6 @@
 #include "extract/names.h"
 
+#include <optional>
 #include <string_view>
 
 #include "base/byte_rules.h"
@@ -23,6 +24,16 @@ std::string NameParam(const std::string& header, std::string_view param, TextRul
     if (value.find('\x1B') != std::string::npos) value = rules.FromShiftJis(headertext::DecodeJisText(value));
   }
   return headertext::NoLineBreaks(value);
+}
+
+// The RFC 2231 UTF-8 form that the header text gives besides a name the
+// code page cannot hold, as UTF-8.
+std::string Utf8NameParam(const std::string& header, std::string_view param, TextRules& rules) {
+  if (header.empty()) return std::string();
+  const std::string decoded = headertext::DecodeNameParams(header, rules);
+  const std::optional<std::string> value = headertext::ParamValue(decoded, std::string(param) + "*");
+  if (!value) return std::string();
+  return headertext::Utf8Name(*value).value_or(std::string());
 }
 
 bool WindowsReserved(const std::string& name) {
@@ -66,6 +77,32 @@ std::string PartFileName(const std::string& content_type, const std::string& dis
                          TextRules& rules) {
   std::string name = NameParam(disposition, "filename", rules);
   if (name.empty()) name = NameParam(content_type, "name", rules);
+  return name;
+}
+
+std::string PartFileUtf8Name(const std::string& content_type, const std::string& disposition,
+                             TextRules& rules) {
+  // Paired with PartFileName: the name it takes is the one given here.
+  std::string name = NameParam(disposition, "filename", rules).empty()
+                         ? Utf8NameParam(content_type, "name", rules)
+                         : Utf8NameParam(disposition, "filename", rules);
+  if (name.empty() || rules.CodePageHolds(name)) return std::string();
+  const bool windows = rules.Separator() == '\\';
+  // In UTF-8 every byte of a character beyond ASCII is 0x80 or above: a
+  // separator or a refused character is always one of its own.
+  const std::size_t cut = name.find_last_of(windows ? "\\/:" : "/");
+  if (cut != std::string::npos) name.erase(0, cut + 1);
+  for (char& ch : name) {
+    const unsigned char u = static_cast<unsigned char>(ch);
+    if (u < 0x20 || u == 0x7F) ch = '_';
+    if (windows && std::string_view("<>\"|?*").find(ch) != std::string_view::npos) ch = '_';
+  }
+  if (windows) {
+    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+    if (WindowsReserved(name)) name = "_" + name;
+  }
+  name = CutTo(name, kMostNameBytes, true);
+  if (name.empty() || name == "." || name == "..") return std::string();
   return name;
 }
 

@@ -16,6 +16,13 @@ namespace parvonel::extract {
 std::string PartFileName(const std::string& content_type, const std::string& disposition,
                          TextRules& rules);
 
+// The same name whole, in UTF-8, where the system's code page cannot hold
+// it (PartFileName then gives it with "_" for what the code page lacks),
+// made safe as SafeFileName makes a name; empty otherwise, and always where
+// the code page holds every name (Linux).
+std::string PartFileUtf8Name(const std::string& content_type, const std::string& disposition,
+                             TextRules& rules);
+
 // `name` as a file in the extraction folder may be called: cut to its last
 // component, control characters (and, on Windows, the characters Windows
 // refuses) turned into "_", at most 255 bytes with its extension kept, in

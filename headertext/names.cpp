@@ -304,6 +304,74 @@ std::string Unquoted(const std::string& value) {
   return out;
 }
 
+// The rules with their conversions into the system's code page replaced by
+// conversions into UTF-8: the same decoding gives a name as it really is.
+class Utf8Rules : public TextRules {
+ public:
+  explicit Utf8Rules(TextRules& rules) : rules_(rules) {}
+  std::optional<std::string> FromCharset(const std::string& charset,
+                                         const std::string& bytes) override {
+    return rules_.CharsetToUtf8(charset, bytes);
+  }
+  // The text was turned into UTF-8 as a whole before decoding.
+  std::string FileNameToSystem(const std::string& name) override { return name; }
+  std::string FromUtf8(const std::string& utf8) override { return utf8; }
+  std::string FromShiftJis(const std::string& sjis) override {
+    return rules_.SystemToUtf8(rules_.FromShiftJis(sjis));
+  }
+  bool StandardJisMapping() override { return rules_.StandardJisMapping(); }
+  std::optional<std::string> CharsetToUtf8(const std::string& charset,
+                                           const std::string& bytes) override {
+    return rules_.CharsetToUtf8(charset, bytes);
+  }
+  std::string SystemToUtf8(const std::string& text) override { return text; }
+  bool CodePageHolds(const std::string&) override { return true; }
+  std::string PathCase(const std::string& path) override { return path; }
+  std::size_t FindChar(char c, const std::string& s) override {
+    const std::size_t at = s.find(c);
+    return at == std::string::npos ? 0 : at + 1;
+  }
+  std::string FileNamePart(const std::string& path) override { return rules_.FileNamePart(path); }
+  std::string LastNameComponent(const std::string& name) override {
+    return rules_.LastNameComponent(name);
+  }
+  LineEnds TextLineEnds() override { return rules_.TextLineEnds(); }
+  char Separator() override { return rules_.Separator(); }
+  std::string ChangeExtension(const std::string& path, const std::string& ext) override {
+    return rules_.ChangeExtension(path, ext);
+  }
+
+ private:
+  TextRules& rules_;
+};
+
+std::string DecodeWith(const std::string& text, TextRules& rules, bool last_component);
+
+// `decoded` (the header text in the system's code page) with each name
+// that the code page cannot hold, as `real` (the same text decoded into
+// UTF-8) shows it, given a second time right after it: whole, in RFC 2231
+// form, as "filename*=UTF-8''...". The code-page form stays for decoders
+// that know only it.
+std::string WithUtf8Names(const std::string& decoded, const std::string& real,
+                          TextRules& rules) {
+  std::string head, real_head;
+  const std::vector<Param> params = SplitParams(decoded, head);
+  const std::vector<Param> real_params = SplitParams(real, real_head);
+  // Both texts split alike, as decoding changes no ASCII character; should
+  // they not, the code-page form alone is given.
+  if (params.size() != real_params.size()) return decoded;
+  std::string out = head;
+  for (std::size_t k = 0; k < params.size(); ++k) {
+    const Param& p = params[k];
+    out += p.raw;
+    const Param& r = real_params[k];
+    if (!IsNameAttribute(p.attribute) || r.attribute != p.attribute) continue;
+    if (rules.CodePageHolds(r.value)) continue;
+    out += "; " + p.name + "*=" + Rfc2231Utf8(r.value);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string JisTextToSystem(const std::string& text, TextRules& rules) {
@@ -359,6 +427,45 @@ std::string ExtensionOfType(const std::string& media_type) {
   return StartsWith(media_type, "text/") ? "txt" : "bin";
 }
 
+std::string DecodeNameParams(const std::string& text, TextRules& rules, bool last_component,
+                             const std::string* utf8_text) {
+  const std::string decoded = DecodeWith(text, rules, last_component);
+  // A text without anything to decode keeps its bytes; so does every
+  // text on a system whose code page holds every name.
+  if (decoded == text && !utf8_text) return decoded;
+  Utf8Rules utf8(rules);
+  const std::string real = DecodeWith(utf8_text ? *utf8_text : rules.SystemToUtf8(text), utf8, last_component);
+  return WithUtf8Names(decoded, real, rules);
+}
+
+namespace {
+
+bool IsWholeUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (n == 0 || (n > 1 && b < 0xC2) || i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> Utf8Name(const std::string& value) {
+  const std::size_t q1 = value.find('\'');
+  const std::size_t q2 = q1 == std::string::npos ? q1 : value.find('\'', q1 + 1);
+  if (q2 == std::string::npos || LowerAnsi(CharsetName(value.substr(0, q1))) != "utf-8") {
+    return std::nullopt;
+  }
+  std::optional<std::string> name = EscapedBytes(std::string_view(value).substr(q2 + 1), '%', false);
+  if (!name || name->empty() || !IsWholeUtf8(*name)) return std::nullopt;
+  return name;
+}
+
 std::string NoLineBreaks(std::string text) {
   for (char& c : text) {
     if (c == '\r' || c == '\n' || c == '\0') c = '_';
@@ -366,7 +473,11 @@ std::string NoLineBreaks(std::string text) {
   return text;
 }
 
-std::string DecodeNameParams(const std::string& text, TextRules& rules, bool last_component) {
+namespace {
+
+// Encoded words and RFC 2231 names decoded, and bare names quoted, by the
+// rules' conversions.
+std::string DecodeWith(const std::string& text, TextRules& rules, bool last_component) {
   const std::string words = DecodeWords(text, rules);
   std::string head;
   std::vector<Param> params = SplitParams(words, head);
@@ -421,5 +532,7 @@ std::string DecodeNameParams(const std::string& text, TextRules& rules, bool las
   }
   return changed ? out : text;
 }
+
+}  // namespace
 
 }  // namespace parvonel::headertext

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "platform/text_rules.h"
@@ -16,7 +17,15 @@ namespace parvonel::headertext {
 // formed, is left as it stands. With `last_component`, every name and
 // filename value is also reduced to its last component (for names written
 // into the decoder's input, which must not hold folders).
-std::string DecodeNameParams(const std::string& text, TextRules& rules, bool last_component = false);
+// `utf8_text`, when given, is the same text in UTF-8, for the characters
+// that reached `text` through a conversion the code page could not hold.
+std::string DecodeNameParams(const std::string& text, TextRules& rules, bool last_component = false,
+                             const std::string* utf8_text = nullptr);
+
+// The name an RFC 2231 value in UTF-8 ("UTF-8''caf%C3%A9.txt") gives, as
+// UTF-8; nullopt for a value in another charset, or one that is not whole
+// and valid UTF-8 (cut short by the header's window).
+std::optional<std::string> Utf8Name(const std::string& value);
 
 // Decoded header text as one line: a CR, LF or NUL that an encoded word
 // carried becomes "_", so that a decoded name can never end the header

@@ -341,7 +341,9 @@ void MailConverter::SinglePlainPart() {
     for (const std::string& line : held_.lines) Write(line);
   } else {
     rs_.OpenFolder = true;
-    OpenExtractFile(PartFileName());
+    std::string utf8_name;
+    std::string name = PartFileName(utf8_name);
+    OpenExtractFile(std::move(name), utf8_name);
     // The body is the rest of the input, line ends as they stand.
     for (std::size_t k = 0; k < held_.lines.size() && rs_.PartFile.IsOpen(); ++k) {
       if (part_file_started_) rs_.PartFile.WriteText(held_.ends[k - 1]);

@@ -102,9 +102,9 @@ class MailConverter {
   // `for_decoder`: the text goes into the decoder's input, its names
   // reduced to their last component.
   std::string HeaderText(std::size_t& i, bool for_decoder = false);
-  std::string PartFileName();
+  std::string PartFileName(std::string& utf8_name);
   std::string UnnamedAttachmentName(const std::string& type, const std::string& disposition) const;
-  void OpenExtractFile(std::string name);
+  void OpenExtractFile(std::string name, const std::string& utf8_name);
   void CloseExtractFile(bool final_end);
 
   bool IsBoundaryLine(std::string_view line) const;
@@ -133,6 +133,7 @@ class MailConverter {
   std::vector<std::string> part_headers_;  // PartHeaders
   bool closing_seen_ = false;          // ClosingSeen
   std::string part_name_;              // PartName, with its closing quote
+  std::string part_name_utf8_;         // its RFC 2231 UTF-8 form, when it has one
   std::string low_;                    // scratch: a line lower-cased
 
   // The header lines that belong to the part in hand but were read before

@@ -139,31 +139,55 @@ std::string MailConverter::HeaderText(std::size_t& i, bool for_decoder) {
     while (blanks < more.size() && IsBlank(more[blanks])) ++blanks;
     if (text.size() < kMaxHeldHeader) text.append(more.substr(blanks, kValueWindow));
   }
-  // ISO-2022-JP text outside encoded words: into the system's code page.
-  if (text.find('\x1B') != std::string::npos) text = NoLineBreaks(JisTextToSystem(text, app_.pf.text));
+  std::optional<std::string> utf8;
+  if (text.find('\x1B') != std::string::npos) {
+    // ISO-2022-JP text outside encoded words: into the system's code page.
+    // Where that goes through Shift_JIS (Windows), the same text also in
+    // UTF-8, for a code page without Japanese.
+    if (!app_.pf.text.StandardJisMapping()) {
+      utf8 = app_.pf.text.CharsetToUtf8("cp932", DecodeJisText(text));
+      if (utf8) utf8 = NoLineBreaks(*utf8);
+    }
+    text = NoLineBreaks(JisTextToSystem(text, app_.pf.text));
+  }
   // Names in other charsets and in RFC 2231 form, and bare name values.
-  return DecodeNameParams(text, app_.pf.text, for_decoder);
+  return DecodeNameParams(text, app_.pf.text, for_decoder, utf8 ? &*utf8 : nullptr);
 }
 
 // The file name of a plain part: the Content-Disposition's filename, or
 // else the Content-Type's name, from the header texts as decoded; a part
-// marked as an attachment without either gets a name of its own.
-std::string MailConverter::PartFileName() {
-  std::string file_name, type_name, type, disposition;
+// marked as an attachment without either gets a name of its own. A name
+// the system's code page cannot hold comes in UTF-8 as well, in
+// `utf8_name` (else it is left empty).
+std::string MailConverter::PartFileName(std::string& utf8_name) {
+  std::string file_name, type_name, type, disposition, file_utf8, type_utf8;
   for (std::size_t i = 0; i + 1 < part_headers_.size(); ++i) {
     const std::string& entry = part_headers_[i];
     if (!StartsWithNoCase(entry, "content-")) continue;
     const std::string text = HeaderText(i);
     // A later header text with the parameter replaces what an earlier gave.
-    if (auto v = ParamValue(text, "filename")) file_name = *v;
+    if (auto v = ParamValue(text, "filename")) {
+      file_name = *v;
+      file_utf8 = Utf8Name(ParamValue(text, "filename*").value_or("")).value_or("");
+    }
     if (StartsWithNoCase(text, "content-type:")) {
-      if (auto v = ParamValue(text, "name")) type_name = *v;
+      if (auto v = ParamValue(text, "name")) {
+        type_name = *v;
+        type_utf8 = Utf8Name(ParamValue(text, "name*").value_or("")).value_or("");
+      }
       type = text;
     }
     if (StartsWithNoCase(text, "content-disposition:")) disposition = text;
   }
-  if (!file_name.empty()) return file_name;
-  if (!type_name.empty()) return type_name;
+  utf8_name.clear();
+  if (!file_name.empty()) {
+    utf8_name = file_utf8;
+    return file_name;
+  }
+  if (!type_name.empty()) {
+    utf8_name = type_utf8;
+    return type_name;
+  }
   return UnnamedAttachmentName(type, disposition);
 }
 
@@ -197,7 +221,9 @@ std::string MailConverter::UnnamedAttachmentName(const std::string& type,
 // one is held back in case it carries a uuencode or BinHex block.
 void MailConverter::PlainPartHeader() {
   rs_.OpenFolder = true;
-  OpenExtractFile(PartFileName());
+  std::string utf8_name;
+  std::string name = PartFileName(utf8_name);
+  OpenExtractFile(std::move(name), utf8_name);
   DropHeldPart();
   held_.holding = !rs_.PartFile.IsOpen();
 }
@@ -205,7 +231,7 @@ void MailConverter::PlainPartHeader() {
 // Opens PartFile for the plain part's file `name` inside ExtractDir; an
 // empty name opens nothing. The name comes from the mail: only its last
 // component is used, so nothing can be written outside ExtractDir.
-void MailConverter::OpenExtractFile(std::string name) {
+void MailConverter::OpenExtractFile(std::string name, const std::string& utf8_name) {
   if (name.empty()) return;
   TextRules& rules = app_.pf.text;
   // A C string ends at its first NUL, and so does the name as the file
@@ -226,11 +252,18 @@ void MailConverter::OpenExtractFile(std::string name) {
   if (!app_.pf.fs.FolderExists(dir)) app_.pf.fs.CreateFolder(dir);
   // A file of the same name is never replaced: the part takes the first
   // free "name (n).ext", which the message names. Should another file take
-  // that name meanwhile, the file system picks the next one.
-  std::string path = dir + name;
-  for (unsigned n = 1; app_.pf.fs.Exists(path); ++n) path = dir + NumberedName(name, n);
+  // that name meanwhile, the file system picks the next one. A name the
+  // code page cannot hold is written under its real name, which the message
+  // shows as the code page can; in UTF-8 a separator is always a character
+  // of its own.
+  NewFileSpec spec(dir + name);
+  const std::string real = TextAfterLastOf(utf8_name, "\\/:");
+  if (!real.empty() && real != "." && real != ".." && real.find('\0') == std::string::npos) {
+    spec.utf8_name = real;
+  }
+  const std::string path = app_.pf.fs.FreePath(spec);
   app_.pf.window.ShowMessage("A file will be extracted to:\n\r" + path);
-  rs_.PartFile.Rewrite(app_.pf.fs.CreateNew(path), path);
+  rs_.PartFile.Rewrite(app_.pf.fs.CreateNew(spec), path);
   part_file_started_ = false;
 }
 
@@ -254,6 +287,7 @@ void MailConverter::EncodedPartHeader() {
   std::vector<bool> content;
   std::string type, disposition;
   part_name_.clear();
+  part_name_utf8_.clear();
   for (std::size_t i = 0; i + 2 < part_headers_.size(); ++i) {
     if (!StartsWithNoCase(part_headers_[i], "content-")) {
       texts.push_back(part_headers_[i]);
@@ -268,8 +302,10 @@ void MailConverter::EncodedPartHeader() {
         const std::string value = Copy(text, p + 6, kValueWindow);
         // PartName keeps its closing quote.
         part_name_ = Copy(value, 1, app_.pf.text.FindChar('"', value));
+        part_name_utf8_ = ParamValue(text, "name*").value_or("");
       } else {
         part_name_.clear();
+        part_name_utf8_.clear();
       }
     } else if (StartsWith(low, "content-disposition:")) {
       disposition = text;
@@ -289,6 +325,9 @@ void MailConverter::EncodedPartHeader() {
       if (!part_name_.empty()) {
         text += "; filename=\"";
         text += part_name_;
+        if (!part_name_utf8_.empty() && part_name_.back() == '"') {
+          text += "; filename*=" + part_name_utf8_;
+        }
       } else if (!made.empty()) {
         text += "; filename=\"" + made + "\"";
       }

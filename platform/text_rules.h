@@ -40,6 +40,18 @@ class TextRules {
   // cannot replace such a byte.
   virtual std::optional<std::string> FromCharset(const std::string& charset,
                                                  const std::string& bytes) = 0;
+  // A file name the system's code page cannot hold in full (a Korean name
+  // on a Japanese Windows) is kept as UTF-8 besides, for the file system's
+  // wide-character names and for RFC 2231. On Linux the code page is UTF-8
+  // and holds every name.
+  // Text in `charset` as UTF-8; nullopt as for FromCharset.
+  virtual std::optional<std::string> CharsetToUtf8(const std::string& charset,
+                                                   const std::string& bytes) = 0;
+  // Text in the system's code page as UTF-8.
+  virtual std::string SystemToUtf8(const std::string& text) = 0;
+  // True when the system's code page holds every character of the UTF-8
+  // text as itself: no stand-in and no look-alike.
+  virtual bool CodePageHolds(const std::string& utf8) = 0;
   // A path as the program lower-cases it before use: the file named on the
   // command line, a registered program, the settings path that IniFile
   // shows. On Windows, whose file names ignore letter case, the ANSI

@@ -318,24 +318,32 @@ std::unique_ptr<OutputStream> PosixFileSystem::Create(const std::string& path) {
 namespace {
 
 // A file that replaces nothing: written under a temporary name, then given
-// the first free name of `path`, "name (1).ext" and so on, by a rename
-// that fails rather than replace (a link where renameat2 cannot do that).
+// its name, or the first free numbered one, "name (1).ext" and so on, by a
+// rename that fails rather than replace (a link where renameat2 cannot do
+// that).
 class NewFdFile : public NewFile {
  public:
-  NewFdFile(int fd, std::string temp, std::string path)
-      : fd_(fd), temp_(std::move(temp)), path_(std::move(path)) {}
+  // `name` is the file's name, `shown` the one PathTaken() gives.
+  NewFdFile(int fd, std::string temp, std::string folder, std::string name, std::string shown,
+            OnClash on_clash)
+      : fd_(fd),
+        temp_(std::move(temp)),
+        folder_(std::move(folder)),
+        name_(std::move(name)),
+        shown_(std::move(shown)),
+        on_clash_(on_clash) {}
   ~NewFdFile() override {
     if (fd_ >= 0) ::close(fd_);
     if (!temp_.empty()) ::unlink(temp_.c_str());
   }
 
   void Write(const char* data, std::size_t n) override {
-    if (fd_ < 0) throw PlatformError("Cannot write file " + PrintablePath(path_) + ": it is closed");
+    if (fd_ < 0) throw PlatformError("Cannot write file " + PrintablePath(Path()) + ": it is closed");
     while (n > 0) {
       const ssize_t put = ::write(fd_, data, n);
       if (put < 0) {
         if (errno == EINTR) continue;
-        Fail("Cannot write file", path_, errno);
+        Fail("Cannot write file", Path(), errno);
       }
       data += put;
       n -= static_cast<std::size_t>(put);
@@ -346,12 +354,12 @@ class NewFdFile : public NewFile {
     if (fd_ < 0) return;
     const int fd = fd_;
     fd_ = -1;
-    (void)::fchmod(fd, NewFileMode());
-    if (::close(fd) != 0 && errno != EINTR) Fail("Cannot write file", path_, errno);
-    const std::string folder = FolderOf(path_);
-    const std::string name = path_.substr(folder.size());
-    for (unsigned n = 0; n < kMostNumbers; ++n) {
-      const std::string candidate = folder + NumberedName(name, n);
+    // A mark that only one process may set is for its owner alone.
+    (void)::fchmod(fd, on_clash_ == OnClash::kGiveUp ? 0600 : NewFileMode());
+    if (::close(fd) != 0 && errno != EINTR) Fail("Cannot write file", Path(), errno);
+    const unsigned tries = on_clash_ == OnClash::kGiveUp ? 1 : kMostNumbers;
+    for (unsigned n = 0; n < tries; ++n) {
+      const std::string candidate = folder_ + NumberedName(name_, n);
       int rc = ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE);
       if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
         // A file system without the flag: a hard link is made only where
@@ -361,36 +369,52 @@ class NewFdFile : public NewFile {
       }
       if (rc == 0) {
         temp_.clear();
-        taken_ = candidate;
+        taken_ = folder_ + NumberedName(shown_, n);
         return;
       }
       if (errno != EEXIST && errno != ENOTEMPTY) Fail("Cannot write file", candidate, errno);
     }
-    Fail("Cannot write file", path_, EEXIST);
+    if (on_clash_ == OnClash::kGiveUp) {
+      ::unlink(temp_.c_str());
+      temp_.clear();
+      return;
+    }
+    Fail("Cannot write file", Path(), EEXIST);
   }
 
   const std::string& PathTaken() const override { return taken_; }
 
  private:
   static constexpr unsigned kMostNumbers = 100000;
+  std::string Path() const { return folder_ + name_; }
+
   int fd_;
   std::string temp_;
-  std::string path_;
+  std::string folder_;
+  std::string name_;
+  std::string shown_;
+  OnClash on_clash_;
   std::string taken_;
 };
 
 }  // namespace
 
-std::unique_ptr<NewFile> PosixFileSystem::CreateNew(const std::string& path) {
-  if (HasNul(path)) FailNul("Cannot create file", path);
+std::unique_ptr<NewFile> PosixFileSystem::CreateNew(const NewFileSpec& spec) {
+  const std::string& path = spec.path;
+  if (HasNul(path) || HasNul(spec.utf8_name)) FailNul("Cannot create file", path + spec.utf8_name);
   if (path.empty() || path.back() == '/') Fail("Cannot create file", path, EISDIR);
+  std::string folder = FolderOf(path);
+  std::string shown = path.substr(folder.size());
+  const std::string name = spec.utf8_name.empty() ? shown : spec.utf8_name;
+  if (name.find('/') != std::string::npos) Fail("Cannot create file", folder + name, EINVAL);
   // A name the folder cannot hold is refused now, not when the finished
   // file is to take it.
-  if (path.size() - FolderOf(path).size() > NAME_MAX) Fail("Cannot create file", path, ENAMETOOLONG);
+  if (name.size() > NAME_MAX) Fail("Cannot create file", folder + name, ENAMETOOLONG);
   std::string temp;
   const int fd = CreateTemporary(path, &temp);
-  if (fd < 0) Fail("Cannot create file", path, errno);
-  return std::make_unique<NewFdFile>(fd, temp, path);
+  if (fd < 0) Fail("Cannot create file", folder + name, errno);
+  return std::make_unique<NewFdFile>(fd, temp, std::move(folder), name, std::move(shown),
+                                     spec.on_clash);
 }
 
 bool PosixFileSystem::Exists(const std::string& path) {
@@ -428,22 +452,6 @@ bool PosixFileSystem::IsProgramFile(const std::string& path) {
   ::close(fd);
   if (got >= 4 && std::memcmp(head, "\x7F" "ELF", 4) == 0) return true;
   return got >= 2 && head[0] == '#' && head[1] == '!';
-}
-
-bool PosixFileSystem::CreateExclusive(const std::string& path, const std::string& content) {
-  if (HasNul(path)) FailNul("Cannot create file", path);
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    if (errno == EEXIST) return false;
-    Fail("Cannot create file", path, errno);
-  }
-  FdOutput out(fd, std::string(), path, 0600);
-  out.Write(content.data(), content.size());
-  out.Close();
-  return true;
 }
 
 void PosixFileSystem::Remove(const std::string& path) {

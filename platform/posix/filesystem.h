@@ -13,12 +13,11 @@ class PosixFileSystem : public FileSystem {
   std::optional<std::uint64_t> LookUpPlainFile(const std::string& path) override;
   std::unique_ptr<InputStream> OpenRead(const std::string& path) override;
   std::unique_ptr<OutputStream> Create(const std::string& path) override;
-  std::unique_ptr<NewFile> CreateNew(const std::string& path) override;
+  std::unique_ptr<NewFile> CreateNew(const NewFileSpec& spec) override;
   bool Exists(const std::string& path) override;
   bool FolderExists(const std::string& path) override;
   void CreateFolder(const std::string& path) override;
   bool IsProgramFile(const std::string& path) override;
-  bool CreateExclusive(const std::string& path, const std::string& content) override;
   void Remove(const std::string& path) override;
   std::optional<std::int64_t> SecondsSinceWritten(const std::string& path) override;
 };

@@ -21,6 +21,16 @@ std::optional<std::string> PosixTextRules::FromCharset(const std::string& charse
   return CharsetToUtf8Replacing(charset, bytes);
 }
 
+std::optional<std::string> PosixTextRules::CharsetToUtf8(const std::string& charset,
+                                                         const std::string& bytes) {
+  return posix::CharsetToUtf8(charset, bytes);
+}
+
+// The system's code page is UTF-8: every name is held as it is.
+std::string PosixTextRules::SystemToUtf8(const std::string& text) { return text; }
+
+bool PosixTextRules::CodePageHolds(const std::string&) { return true; }
+
 // Linux file names tell letter case apart: a path keeps its letters.
 std::string PosixTextRules::PathCase(const std::string& path) { return path; }
 

@@ -13,6 +13,10 @@ class PosixTextRules : public TextRules {
   std::string FileNameToSystem(const std::string& name) override;
   std::optional<std::string> FromCharset(const std::string& charset, const std::string& bytes) override;
   bool StandardJisMapping() override { return true; }
+  std::optional<std::string> CharsetToUtf8(const std::string& charset,
+                                           const std::string& bytes) override;
+  std::string SystemToUtf8(const std::string& text) override;
+  bool CodePageHolds(const std::string& utf8) override;
   std::string PathCase(const std::string& path) override;
   std::size_t FindChar(char c, const std::string& s) override;
   std::string FileNamePart(const std::string& path) override;

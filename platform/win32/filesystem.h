@@ -1,4 +1,5 @@
-// Files and folders on Windows, over the Win32 file calls with ANSI paths.
+// Files and folders on Windows, over the Win32 file calls with paths in the
+// system's code page; a new file may take a name the code page cannot hold.
 #pragma once
 
 #include "platform/filesystem.h"
@@ -13,14 +14,18 @@ class Win32FileSystem : public FileSystem {
   std::optional<std::uint64_t> LookUpPlainFile(const std::string& path) override;
   std::unique_ptr<InputStream> OpenRead(const std::string& path) override;
   std::unique_ptr<OutputStream> Create(const std::string& path) override;
-  std::unique_ptr<NewFile> CreateNew(const std::string& path) override;
+  // A temporary file is hidden and marked as a system file until it is
+  // complete; one so marked of a process that has ended is a leftover.
+  std::unique_ptr<NewFile> CreateNew(const NewFileSpec& spec) override;
+  std::string FreePath(const NewFileSpec& spec) override;
+  // The long name of a file reached through its short name.
+  std::string Utf8NameOf(const std::string& path) override;
   bool Exists(const std::string& path) override;
   bool FolderExists(const std::string& path) override;
   void CreateFolder(const std::string& path) override;
   // Programs are registered by ".exe" in their path only (the dispatch's
   // own test): no file is a program by its content here.
   bool IsProgramFile(const std::string& path) override;
-  bool CreateExclusive(const std::string& path, const std::string& content) override;
   void Remove(const std::string& path) override;
   std::optional<std::int64_t> SecondsSinceWritten(const std::string& path) override;
 };

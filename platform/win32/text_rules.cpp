@@ -97,11 +97,14 @@ unsigned CodePageOf(std::string charset) {
 
 }  // namespace
 
-std::optional<std::string> Win32TextRules::FromCharset(const std::string& charset,
-                                                       const std::string& bytes) {
+namespace {
+
+// Text in the code page of `charset` as UTF-16; nullopt when Windows does
+// not know the charset or the bytes are not valid in it.
+std::optional<std::wstring> CharsetToWide(const std::string& charset, const std::string& bytes) {
   const unsigned from = CodePageOf(charset);
   if (from == 0) return std::nullopt;
-  if (bytes.empty()) return std::string();
+  if (bytes.empty()) return std::wstring();
   // Invalid bytes are refused where Windows can tell (not for the stateful
   // ISO-2022 code page, which takes no flags).
   const DWORD strict = from == 50220 ? 0 : MB_ERR_INVALID_CHARS;
@@ -110,10 +113,75 @@ std::optional<std::string> Win32TextRules::FromCharset(const std::string& charse
   if (wide_len <= 0) return std::nullopt;
   std::wstring wide(static_cast<std::size_t>(wide_len), L'\0');
   MultiByteToWideChar(from, strict, bytes.data(), n, wide.data(), wide_len);
-  const int len = WideCharToMultiByte(CP_ACP, 0, wide.data(), wide_len, nullptr, 0, "_", nullptr);
-  std::string out(static_cast<std::size_t>(len), '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide.data(), wide_len, out.data(), len, "_", nullptr);
+  return wide;
+}
+
+// UTF-16 into the ANSI code page; a character it lacks becomes "_", and
+// `*lossy` tells whether one did. A UTF-8 code page holds everything.
+std::string WideToAnsi(const std::wstring& wide, bool* lossy) {
+  if (lossy) *lossy = false;
+  if (wide.empty()) return std::string();
+  const int n = static_cast<int>(wide.size());
+  if (GetACP() == CP_UTF8) return WideToUtf8(wide);
+  BOOL used = FALSE;
+  const int len = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), n, nullptr, 0,
+                                      "_", nullptr);
+  std::string out(static_cast<std::size_t>(len > 0 ? len : 0), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), n, out.data(), len, "_", &used);
+  if (lossy) *lossy = used != FALSE;
   return out;
+}
+
+}  // namespace
+
+namespace {
+
+std::wstring ToWide(const std::string& text, UINT code_page) {
+  if (text.empty()) return std::wstring();
+  const int n = static_cast<int>(text.size());
+  const int len = MultiByteToWideChar(code_page, 0, text.data(), n, nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(len > 0 ? len : 0), L'\0');
+  MultiByteToWideChar(code_page, 0, text.data(), n, out.data(), len);
+  return out;
+}
+
+}  // namespace
+
+std::wstring Utf8ToWide(const std::string& utf8) { return ToWide(utf8, CP_UTF8); }
+
+std::wstring AnsiToWide(const std::string& ansi) { return ToWide(ansi, CP_ACP); }
+
+std::string WideToUtf8(const std::wstring& wide) {
+  if (wide.empty()) return std::string();
+  const int n = static_cast<int>(wide.size());
+  const int len = WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(len > 0 ? len : 0), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, out.data(), len, nullptr, nullptr);
+  return out;
+}
+
+std::optional<std::string> Win32TextRules::FromCharset(const std::string& charset,
+                                                       const std::string& bytes) {
+  const std::optional<std::wstring> wide = CharsetToWide(charset, bytes);
+  if (!wide) return std::nullopt;
+  return WideToAnsi(*wide, nullptr);
+}
+
+std::optional<std::string> Win32TextRules::CharsetToUtf8(const std::string& charset,
+                                                         const std::string& bytes) {
+  const std::optional<std::wstring> wide = CharsetToWide(charset, bytes);
+  if (!wide) return std::nullopt;
+  return WideToUtf8(*wide);
+}
+
+std::string Win32TextRules::SystemToUtf8(const std::string& text) {
+  return ConvertCodePage(text, CP_ACP, CP_UTF8);
+}
+
+bool Win32TextRules::CodePageHolds(const std::string& utf8) {
+  bool lossy = false;
+  WideToAnsi(Utf8ToWide(utf8), &lossy);
+  return !lossy;
 }
 
 std::string Win32TextRules::PathCase(const std::string& path) {

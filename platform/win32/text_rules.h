@@ -28,9 +28,16 @@ class Win32TextRules : public TextRules {
   std::string FileNamePart(const std::string& path) override;
   std::string LastNameComponent(const std::string& name) override;
   // Through the code page Windows gives the charset's name, into the ANSI
-  // code page; a character the code page lacks becomes "_".
+  // code page; a character the code page lacks becomes "_" (never a
+  // best-fit look-alike: "é" on code page 932 is no "e").
   std::optional<std::string> FromCharset(const std::string& charset,
                                          const std::string& bytes) override;
+  std::optional<std::string> CharsetToUtf8(const std::string& charset,
+                                           const std::string& bytes) override;
+  std::string SystemToUtf8(const std::string& text) override;
+  // Through UTF-16 into the ANSI code page without best-fit look-alikes:
+  // held when no character needed the stand-in.
+  bool CodePageHolds(const std::string& utf8) override;
   // CR and CR LF end a line; a lone LF stays in the line.
   LineEnds TextLineEnds() override { return LineEnds::kCr; }
   char Separator() override { return '\\'; }
@@ -46,5 +53,11 @@ std::string AfterLastSeparator(const std::string& path, const char* separators);
 // look-alike), else the code page's own default character.
 std::string ConvertCodePage(const std::string& text, unsigned from, unsigned to,
                             const char* missing = nullptr);
+
+// UTF-8 as UTF-16 for the wide-character API, and back.
+std::wstring Utf8ToWide(const std::string& utf8);
+// Text in the ANSI code page as UTF-16.
+std::wstring AnsiToWide(const std::string& ansi);
+std::string WideToUtf8(const std::wstring& wide);
 
 }  // namespace parvonel::win32

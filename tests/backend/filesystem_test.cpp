@@ -252,6 +252,123 @@ TEST(PosixFileSystem, ReplacingKeepsModeAndHonoursPermissions) {
   EXPECT_EQ(TempDir::Read(inside), "new");
 }
 
+// A new file never replaces anything: it is numbered or given up, as asked,
+// wherever a file, folder or link (also a dangling one) stands at its name,
+// and whatever stood there is left as it was. A mark that is given up
+// leaves no temporary file, and one that is set is for its owner alone.
+TEST(PosixFileSystem, CreateNewReplacesNothing) {
+  struct Case {
+    const char* name;
+    const char* standing;  // "", "file", "folder", "link"
+    OnClash on_clash;
+    const char* taken;     // "" when given up
+  } cases[] = {
+      {"a free name", "", OnClash::kNumber, "n.txt"},
+      {"a free name, as a mark", "", OnClash::kGiveUp, "n.txt"},
+      {"a file there", "file", OnClash::kNumber, "n (1).txt"},
+      {"a folder there", "folder", OnClash::kNumber, "n (1).txt"},
+      {"a dangling link there", "link", OnClash::kNumber, "n (1).txt"},
+      {"a file there, as a mark", "file", OnClash::kGiveUp, ""},
+      {"a folder there, as a mark", "folder", OnClash::kGiveUp, ""},
+      {"a dangling link there, as a mark", "link", OnClash::kGiveUp, ""},
+  };
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string standing = c.standing;
+    if (standing == "file") dir.Write("n.txt", "mine");
+    if (standing == "folder") std::filesystem::create_directory(dir / "n.txt");
+    if (standing == "link") std::filesystem::create_symlink(dir / "nowhere", dir / "n.txt");
+    posix::PosixFileSystem fs;
+    auto file = fs.CreateNew({dir / "n.txt", c.on_clash});
+    file->Write("new", 3);
+    EXPECT_TRUE(file->PathTaken().empty());
+    file->Close();
+    const std::string taken = c.taken;
+    EXPECT_EQ(file->PathTaken(), taken.empty() ? "" : dir / taken);
+    std::vector<std::string> expected;
+    if (!standing.empty()) expected.push_back("n.txt");
+    if (!taken.empty() && taken != "n.txt") expected.push_back(taken);
+    if (standing.empty()) expected.push_back("n.txt");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Listing(dir), expected);
+    if (standing == "file") {
+      EXPECT_EQ(TempDir::Read(dir / "n.txt"), "mine");
+    }
+    if (standing == "link") {
+      EXPECT_TRUE(std::filesystem::is_symlink(dir / "n.txt"));
+    }
+    if (taken.empty()) continue;
+    EXPECT_EQ(TempDir::Read(dir / taken), "new");
+    struct stat st;
+    ASSERT_EQ(::lstat((dir / taken).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.on_clash == OnClash::kGiveUp ? 0600u : (0666u & ~mask));
+  }
+}
+
+// Of processes that set the same mark at once, exactly one does.
+TEST(PosixFileSystem, OfMarksSetAtOnceOneTakes) {
+  TempDir dir;
+  const std::string mark = dir / "claim";
+  constexpr int kProcesses = 8;
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  std::vector<pid_t> children;
+  for (int i = 0; i < kProcesses; ++i) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(ready[1]);
+      char go;
+      (void)::read(ready[0], &go, 1);  // all start when the pipe closes
+      posix::PosixFileSystem fs;
+      auto file = fs.CreateNew({mark, OnClash::kGiveUp});
+      const std::string text = std::to_string(::getpid());
+      file->Write(text.data(), text.size());
+      file->Close();
+      ::_exit(file->PathTaken() == mark ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  ::close(ready[0]);
+  ::close(ready[1]);
+  int took = 0;
+  std::string winner;
+  for (const pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 0) {
+      ++took;
+      winner = std::to_string(pid);
+    }
+  }
+  EXPECT_EQ(took, 1);
+  EXPECT_EQ(TempDir::Read(mark), winner);
+  EXPECT_EQ(Listing(dir), std::vector<std::string>{"claim"});
+}
+
+// A name that the path gives only in another form takes its real name in
+// the path's folder; the path's own name is what PathTaken() and FreePath()
+// show, numbered as the real name is.
+TEST(PosixFileSystem, NewFileUnderItsRealName) {
+  TempDir dir;
+  dir.Write("caf\xC3\xA9.txt", "mine");
+  posix::PosixFileSystem fs;
+  const NewFileSpec spec(dir / "caf_.txt", OnClash::kNumber, "caf\xC3\xA9.txt");
+  EXPECT_EQ(fs.FreePath(spec), dir / "caf_ (1).txt");
+  auto file = fs.CreateNew(spec);
+  file->Write("new", 3);
+  file->Close();
+  EXPECT_EQ(file->PathTaken(), dir / "caf_ (1).txt");
+  EXPECT_EQ(TempDir::Read(dir / "caf\xC3\xA9 (1).txt"), "new");
+  EXPECT_EQ(TempDir::Read(dir / "caf\xC3\xA9.txt"), "mine");
+  EXPECT_EQ(Listing(dir), (std::vector<std::string>{"caf\xC3\xA9 (1).txt", "caf\xC3\xA9.txt"}));
+  EXPECT_NE(ErrorOf([&] { fs.CreateNew({dir / "x", OnClash::kNumber, "a/b"}); }), "");
+}
+
 TEST(PosixFileSystem, CreateFolderNeedsItsParent) {
   TempDir dir;
   posix::PosixFileSystem fs;

@@ -44,12 +44,11 @@ class DiskFiles : public FileSystem {
     return in;
   }
   std::unique_ptr<OutputStream> Create(const std::string&) override { throw PlatformError("not used"); }
-  std::unique_ptr<NewFile> CreateNew(const std::string&) override { throw PlatformError("not used"); }
+  std::unique_ptr<NewFile> CreateNew(const NewFileSpec&) override { throw PlatformError("not used"); }
   bool Exists(const std::string& path) override { return access(path.c_str(), F_OK) == 0; }
   bool FolderExists(const std::string& path) override { return fs::is_directory(path); }
   void CreateFolder(const std::string&) override { throw PlatformError("not used"); }
   bool IsProgramFile(const std::string&) override { return false; }
-  bool CreateExclusive(const std::string&, const std::string&) override { throw PlatformError("not used"); }
   void Remove(const std::string&) override { throw PlatformError("not used"); }
   std::optional<std::int64_t> SecondsSinceWritten(const std::string&) override { return std::nullopt; }
 };

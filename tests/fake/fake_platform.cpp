@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "base/paths.h"
 #include "base/settings.h"
@@ -74,18 +75,24 @@ class FakeOutput : public OutputStream {
 
 class FakeNewFile : public NewFile {
  public:
-  FakeNewFile(FakeFileSystem& fs, std::string path) : out_(fs, path), fs_(fs), path_(std::move(path)) {}
+  FakeNewFile(FakeFileSystem& fs, std::string path, std::string folder, std::string name,
+              std::string shown, OnClash on_clash)
+      : out_(fs, std::move(path)), fs_(fs), folder_(std::move(folder)), name_(std::move(name)),
+        shown_(std::move(shown)), on_clash_(on_clash) {}
   void Write(const char* data, std::size_t n) override { out_.Write(data, n); }
   void Close() override {
-    if (!taken_.empty()) return;
-    const std::size_t slash = path_.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path_.substr(0, slash + 1);
-    const std::string name = path_.substr(folder.size());
+    if (closed_) return;
+    closed_ = true;
     for (unsigned n = 0;; ++n) {
-      const std::string candidate = folder + NumberedName(name, n);
-      if (fs_.Exists(candidate)) continue;
+      const std::string candidate = folder_ + NumberedName(name_, n);
+      if (fs_.Exists(candidate)) {
+        if (on_clash_ == OnClash::kGiveUp) return;
+        continue;
+      }
       out_.CloseAs(candidate);
-      taken_ = candidate;
+      fs_.ages.erase(candidate);
+      if (on_clash_ == OnClash::kGiveUp) fs_.marks_set.push_back(candidate);
+      taken_ = folder_ + NumberedName(shown_, n);
       return;
     }
   }
@@ -94,7 +101,11 @@ class FakeNewFile : public NewFile {
  private:
   FakeOutput out_;
   FakeFileSystem& fs_;
-  std::string path_;
+  std::string folder_;
+  std::string name_;
+  std::string shown_;
+  OnClash on_clash_;
+  bool closed_ = false;
   std::string taken_;
 };
 
@@ -125,10 +136,22 @@ std::unique_ptr<OutputStream> FakeFileSystem::Create(const std::string& path) {
   return std::make_unique<FakeOutput>(*this, path);
 }
 
-std::unique_ptr<NewFile> FakeFileSystem::CreateNew(const std::string& path) {
+std::unique_ptr<NewFile> FakeFileSystem::CreateNew(const NewFileSpec& spec) {
+  const std::string& path = spec.path;
   if (unwritable.count(path)) throw PlatformError("Cannot create file " + path + ": Permission denied");
-  written_files.push_back(path);
-  return std::make_unique<FakeNewFile>(*this, path);
+  const std::size_t slash = path.find_last_of('/');
+  std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  std::string shown = path.substr(folder.size());
+  std::string name = spec.utf8_name.empty() ? shown : spec.utf8_name;
+  // Marks are recorded apart (marks_set), and only when set.
+  if (spec.on_clash == OnClash::kNumber) written_files.push_back(folder + name);
+  return std::make_unique<FakeNewFile>(*this, path, std::move(folder), std::move(name), std::move(shown),
+                                       spec.on_clash);
+}
+
+std::string FakeFileSystem::Utf8NameOf(const std::string& path) {
+  const auto it = utf8_names.find(path);
+  return it == utf8_names.end() ? std::string() : it->second;
 }
 
 bool FakeFileSystem::Exists(const std::string& path) {
@@ -154,15 +177,6 @@ void FakeFileSystem::CreateFolder(const std::string& path) {
 }
 
 bool FakeFileSystem::IsProgramFile(const std::string& path) { return programs.count(path) > 0; }
-
-bool FakeFileSystem::CreateExclusive(const std::string& path, const std::string& content) {
-  if (unwritable.count(path)) throw PlatformError("Cannot create file " + path + ": Permission denied");
-  if (Exists(path)) return false;
-  files[path] = content;
-  ages.erase(path);
-  exclusive_files.push_back(path);
-  return true;
-}
 
 void FakeFileSystem::Remove(const std::string& path) {
   if (files.erase(path)) removed_files.push_back(path);
@@ -339,8 +353,42 @@ std::string FakeTextRules::FileNameToSystem(const std::string& name) {
   return name_to_system ? name_to_system(name) : name;
 }
 
+namespace {
+
+// The UTF-8 text in characters.
+std::vector<std::string> Utf8Chars(const std::string& utf8) {
+  std::vector<std::string> out;
+  for (char c : utf8) {
+    if ((static_cast<unsigned char>(c) & 0xC0) == 0x80 && !out.empty()) {
+      out.back().push_back(c);
+    } else {
+      out.emplace_back(1, c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::optional<std::string> FakeTextRules::FromCharset(const std::string& charset,
                                                       const std::string& bytes) {
+  std::optional<std::string> utf8 = CharsetToUtf8(charset, bytes);
+  if (!utf8 || !holds) return utf8;
+  std::string out;
+  for (const std::string& c : Utf8Chars(*utf8)) out += holds(c) ? c : "_";
+  return out;
+}
+
+bool FakeTextRules::CodePageHolds(const std::string& utf8) {
+  if (!holds) return true;
+  for (const std::string& c : Utf8Chars(utf8)) {
+    if (!holds(c)) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> FakeTextRules::CharsetToUtf8(const std::string& charset,
+                                                        const std::string& bytes) {
   const std::string cs = LowerAnsi(charset);
   if (cs == "utf-8" || cs == "us-ascii") return bytes;
   if (cs != "iso-8859-1") return std::nullopt;

@@ -32,6 +32,9 @@ class FakeFileSystem : public FileSystem {
   std::set<std::string> unwritable;          // Create throws for these
   std::set<std::string> programs;            // IsProgramFile is true for these
   std::set<std::string> not_plain;           // exists, but no plain file
+  // Real names in UTF-8 of files that their path reaches by another name,
+  // as a short name on Windows does: what Utf8NameOf gives.
+  std::map<std::string, std::string> utf8_names;
 
   // Faults, by path. A read throws after this many bytes; a write throws
   // once this many bytes of the file have been taken (those bytes are
@@ -43,9 +46,11 @@ class FakeFileSystem : public FileSystem {
   std::set<std::string> fail_rename;
 
   std::vector<std::string> created_folders;  // in order
-  std::vector<std::string> written_files;    // every Create, in order
+  std::vector<std::string> written_files;    // every Create and CreateNew of a file (of its
+                                             // real name), in order
   std::vector<std::string> opened_files;     // every OpenRead, in order
-  std::vector<std::string> exclusive_files;  // every CreateExclusive that created, in order
+  std::vector<std::string> marks_set;        // every CreateNew that gave up on a clash and
+                                             // took its name (OnClash::kGiveUp), in order
   std::vector<std::string> removed_files;    // every Remove of a file that was there
   // Seconds since a file was written, by path; 0 for one not listed. The
   // fake's clock does not move by itself.
@@ -56,14 +61,16 @@ class FakeFileSystem : public FileSystem {
   std::optional<std::uint64_t> LookUpPlainFile(const std::string& path) override;
   std::unique_ptr<InputStream> OpenRead(const std::string& path) override;
   std::unique_ptr<OutputStream> Create(const std::string& path) override;
-  // Takes the first free numbered name at Close(); the faults above apply
-  // by the path asked for.
-  std::unique_ptr<NewFile> CreateNew(const std::string& path) override;
+  // Takes its name, or with OnClash::kNumber the first free numbered one,
+  // at Close(); the faults above apply by the path asked for. A
+  // NewFileSpec::utf8_name is the name in the folder of the path, as on a
+  // system whose code page cannot hold it.
+  std::unique_ptr<NewFile> CreateNew(const NewFileSpec& spec) override;
+  std::string Utf8NameOf(const std::string& path) override;
   bool Exists(const std::string& path) override;
   bool FolderExists(const std::string& path) override;
   void CreateFolder(const std::string& path) override;
   bool IsProgramFile(const std::string& path) override;
-  bool CreateExclusive(const std::string& path, const std::string& content) override;
   void Remove(const std::string& path) override;
   std::optional<std::int64_t> SecondsSinceWritten(const std::string& path) override;
 };
@@ -196,6 +203,14 @@ class FakeTextRules : public TextRules {
   std::string FileNameToSystem(const std::string& name) override;
   // Knows UTF-8, US-ASCII and ISO-8859-1 (to UTF-8); nullopt for others.
   std::optional<std::string> FromCharset(const std::string& charset, const std::string& bytes) override;
+  // The fake's code page is UTF-8, as Linux's. `holds`, when set, says
+  // which characters (each in UTF-8) it holds, as a Windows code page:
+  // FromCharset gives "_" for any other.
+  std::function<bool(const std::string&)> holds;
+  std::optional<std::string> CharsetToUtf8(const std::string& charset,
+                                           const std::string& bytes) override;
+  std::string SystemToUtf8(const std::string& text) override { return text; }
+  bool CodePageHolds(const std::string& utf8) override;
   std::string PathCase(const std::string& path) override { return path; }
   std::size_t FindChar(char c, const std::string& s) override;
   std::string FileNamePart(const std::string& path) override;

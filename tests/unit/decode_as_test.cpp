@@ -190,6 +190,40 @@ TEST(DecodeAs, ANameThatOnlyTellsTheEncodingLosesThatExtension) {
   }
 }
 
+// An input reached through another name, because the code page cannot
+// hold its own (a short name on Windows): a base64 or quoted-printable
+// envelope gives its real name in UTF-8 as well, the encoding's extension
+// dropped as from the name the path gives; a uuencode begin line can carry
+// only the path's name.
+TEST(DecodeAs, AnInputsRealNameGoesAlongInUtf8) {
+  const std::string short_name = "/data/___~1.B64";
+  const std::string korean = "%ED%95%9C%EA%B5%AD%EC%96%B4";
+  struct Case {
+    std::int32_t code;
+    std::string real;      // "" when the path gives the name
+    std::string expected;  // the envelope's name lines or begin line
+  } cases[] = {
+      {1, "한국어.txt.b64",
+       "\t name=\"___~1\"; name*=UTF-8''" + korean + ".txt\r\n" +
+           "Content-Transfer-Encoding: base64\r\nContent-Disposition: attachment;\r\n" +
+           "\t filename=\"___~1\"; filename*=UTF-8''" + korean + ".txt\r\n"},
+      {2, "한국어.qp",
+       "\t name=\"___~1\"; name*=UTF-8''" + korean + "\r\n" +
+           "Content-Transfer-Encoding: quoted-printable\r\nContent-Disposition: attachment;\r\n" +
+           "\t filename=\"___~1\"; filename*=UTF-8''" + korean + "\r\n"},
+      {1, "", "\t name=\"___~1\"\r\nContent-Transfer-Encoding: base64\r\n"},
+      {3, "한국어.uue", "begin 644 ___~1\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.real);
+    fake::FakePlatform f;
+    Prepare(f, {.target = short_name});
+    if (!c.real.empty()) f.fs.utf8_names[short_name] = c.real;
+    DecodeAs(*f.app, c.code);
+    EXPECT_NE(f.fs.files[kTemp].find(c.expected), std::string::npos) << f.fs.files[kTemp];
+  }
+}
+
 TEST(DecodeAs, FileToPassIsQuotedWhenItHoldsABlankAndNoDoubleQuote) {
   struct Case {
     const char* name;

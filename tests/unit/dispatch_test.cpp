@@ -234,14 +234,11 @@ class VanishingFileSystem : public FileSystem {
     return in;
   }
   std::unique_ptr<OutputStream> Create(const std::string& p) override { return fs_.Create(p); }
-  std::unique_ptr<NewFile> CreateNew(const std::string& p) override { return fs_.CreateNew(p); }
+  std::unique_ptr<NewFile> CreateNew(const NewFileSpec& s) override { return fs_.CreateNew(s); }
   bool Exists(const std::string& p) override { return fs_.Exists(p); }
   bool FolderExists(const std::string& p) override { return fs_.FolderExists(p); }
   void CreateFolder(const std::string& p) override { fs_.CreateFolder(p); }
   bool IsProgramFile(const std::string& p) override { return fs_.IsProgramFile(p); }
-  bool CreateExclusive(const std::string& p, const std::string& c) override {
-    return fs_.CreateExclusive(p, c);
-  }
   void Remove(const std::string& p) override { fs_.Remove(p); }
   std::optional<std::int64_t> SecondsSinceWritten(const std::string& p) override {
     return fs_.SecondsSinceWritten(p);

@@ -229,5 +229,41 @@ TEST(Extract, AFullDiskLosesThatFileAloneAndLeavesNothingOfIt) {
                        }));
 }
 
+// Where the code page cannot hold a name (here: everything beyond ASCII),
+// the file takes its real name from the RFC 2231 or encoded-word UTF-8
+// form, cut to its last component; it replaces nothing, and the report
+// names it as the code page can. Where the code page holds every name,
+// the same mail gives the same names through the code page.
+TEST(Extract, ANameTheCodePageCannotHoldIsWrittenWhole) {
+  const std::string korean = "%ED%95%9C%EA%B5%AD%EC%96%B4";
+  auto part = [](const std::string& disposition, const std::string& body) {
+    return "--b\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
+           "Content-Disposition: attachment; " + disposition + "\r\n\r\n" + Base64(body) + "\r\n";
+  };
+  const std::string input = Mail({part("filename*=UTF-8''" + korean + ".bin", "one"),
+                                  part("filename*=UTF-8''" + korean + ".bin", "two"),
+                                  part("filename=\"=?UTF-8?B?Li4v7ZWc6rWt7Ja0LnR4dA==?=\"", "three"),
+                                  part("filename=\"plain.bin\"", "four")});
+  for (const bool narrow : {true, false}) {
+    SCOPED_TRACE(narrow);
+    fake::FakeFileSystem fs;
+    fake::FakeTextRules rules;
+    if (narrow) rules.holds = [](const std::string& c) { return c.size() == 1; };
+    Told told;
+    extract::Options options;
+    options.folder = "/out/";
+    extract::Extractor x(fs, rules, options, told);
+    SteppedInput in(input, 4096);
+    x.Run(in);
+    EXPECT_EQ(fs.files, (std::map<std::string, std::string>{{"/out/한국어.bin", "one"},
+                                                            {"/out/한국어 (1).bin", "two"},
+                                                            {"/out/한국어.txt", "three"},
+                                                            {"/out/plain.bin", "four"}}));
+    const std::string shown = narrow ? "___" : "한국어";
+    EXPECT_EQ(told.said, (std::vector<std::string>{"/out/" + shown + ".bin 3", "/out/" + shown + " (1).bin 3",
+                                                   "/out/" + shown + ".txt 5", "/out/plain.bin 4"}));
+  }
+}
+
 }  // namespace
 }  // namespace parvonel

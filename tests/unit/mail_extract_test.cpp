@@ -114,6 +114,73 @@ TEST(MailExtract, WhereTheNameComesFrom) {
   }
 }
 
+// On a system whose code page lacks some characters (here: all but ASCII
+// and "é"), a name it cannot hold is not lost: a plain part is written
+// under its real name, and the decoder gets the name in UTF-8 as well, in
+// RFC 2231 form, after the code page's form with "_" for what it lacks. A
+// name the code page holds is written as before.
+TEST(MailExtract, NamesTheCodePageCannotHold) {
+  Mail m;
+  m.f.text.holds = [](const std::string& c) { return c.size() == 1 || c == "é"; };
+  const std::string b64 = "Content-Transfer-Encoding: base64";
+  const std::string korean = "%ED%95%9C%EA%B5%AD%EC%96%B4";
+  const std::string out = m.Convert(Lines({
+      "Content-Type: multipart/mixed; boundary=\"b\"", "", "--b",
+      "Content-Type: text/plain",
+      "Content-Disposition: attachment; filename*=UTF-8''" + korean + ".txt", "", "k", "--b",
+      "Content-Type: text/plain",
+      "Content-Disposition: attachment; filename=\"=?UTF-8?B?7KSR6rWt7Ja0LnR4dA==?=\"", "", "c", "--b",
+      "Content-Type: text/plain",
+      "Content-Disposition: attachment; filename=\"=?iso-8859-1?Q?caf=E9.txt?=\"", "", "e", "--b",
+      "Content-Type: text/plain; name=\"=?iso-8859-1?Q?na=EFve.txt?=\"", "", "i", "--b",
+      "Content-Type: a/b; name=\"=?UTF-8?B?7ZWc6rWt7Ja0LmJpbg==?=\"", b64, "Content-Disposition: attachment", "",
+      "QUJD", "--b",
+      "Content-Type: a/b; name=\"=?iso-8859-1?Q?caf=E9.bin?=\"", b64, "", "QUJD", "--b--"}));
+  EXPECT_EQ(m.Extracted(), (std::vector<std::string>{kDir + "한국어.txt", kDir + "중국어.txt",
+                                                      kDir + "café.txt", kDir + "naïve.txt"}));
+  EXPECT_EQ(m.f.fs.files[kDir + "한국어.txt"], "k");
+  EXPECT_EQ(m.f.fs.files[kDir + "중국어.txt"], "c");
+  // The messages show the names as the code page can.
+  const std::string shown = "A file will be extracted to:\n\r" + kDir;
+  EXPECT_EQ(m.f.window.messages,
+            (std::vector<std::string>{shown + "___.txt", shown + "___.txt", shown + "café.txt",
+                                      shown + "na_ve.txt"}));
+  EXPECT_EQ(out, Lines({kFixedHead, "", "", PB,
+                        "Content-Type: a/b; name=\"___.bin\"; name*=UTF-8''" + korean + ".bin", b64,
+                        "Content-Disposition: attachment; filename=\"___.bin\"; filename*=UTF-8''" + korean +
+                            ".bin",
+                        "", "QUJD", PB, "Content-Type: a/b; name=\"café.bin\"", b64, "", "QUJD", PBEnd}));
+}
+
+// A name the code page cannot hold replaces nothing either: a file of that
+// name, and one extracted a moment ago, are kept, and the message numbers
+// the name as the code page shows it.
+TEST(MailExtract, ANameTheCodePageCannotHoldReplacesNothing) {
+  Mail m;
+  m.f.text.holds = [](const std::string& c) { return c.size() == 1; };
+  m.f.fs.folders.insert(kDir.substr(0, kDir.size() - 1));
+  m.f.fs.files[kDir + "한국어.txt"] = "mine";
+  const std::string part = "Content-Disposition: attachment; filename*=UTF-8''%ED%95%9C%EA%B5%AD%EC%96%B4.txt";
+  m.Convert(Lines({"Content-Type: multipart/mixed; boundary=\"b\"", "", "--b", "Content-Type: text/plain", part, "",
+                   "one", "--b", "Content-Type: text/plain", part, "", "two", "--b--"}));
+  EXPECT_EQ(m.f.fs.files[kDir + "한국어.txt"], "mine");
+  EXPECT_EQ(m.f.fs.files[kDir + "한국어 (1).txt"], "one");
+  EXPECT_EQ(m.f.fs.files[kDir + "한국어 (2).txt"], "two");
+  const std::string shown = "A file will be extracted to:\n\r" + kDir;
+  EXPECT_EQ(m.f.window.messages, (std::vector<std::string>{shown + "___ (1).txt", shown + "___ (2).txt"}));
+}
+
+// Where the code page holds every name (Linux), nothing is added.
+TEST(MailExtract, NoUtf8FormWhereTheCodePageHoldsEveryName) {
+  Mail m;
+  const std::string out = m.Convert(Lines({
+      "Content-Type: multipart/mixed; boundary=\"b\"", "", "--b",
+      "Content-Type: a/b; name=\"=?UTF-8?B?7ZWc6rWt7Ja0LmJpbg==?=\"", "Content-Transfer-Encoding: base64", "", "QUJD",
+      "--b--"}));
+  EXPECT_EQ(out, Lines({kFixedHead, "", "", PB, "Content-Type: a/b; name=\"한국어.bin\"",
+                        "Content-Transfer-Encoding: base64", "", "QUJD", PBEnd}));
+}
+
 TEST(MailExtract, BodyUpToTheBoundaryGoesIntoTheFile) {
   Mail m;
   m.Convert(Lines({"Content-Type: multipart/mixed; boundary=\"b1\"", "", "--b1",

@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/startup.h"
 #include "base/error.h"
+#include "base/paths.h"
 #include "base/settings.h"
 #include "base/fixed_texts.h"
 #include "decoders/choice.h"
@@ -238,6 +240,227 @@ TEST(Win32FileSystem, WritesUnderATemporaryNameUntilClosed) {
   SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(ReadWholeFile(file), "new");
   EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"att.txt", "empty"}));
+}
+
+// The names in a folder as they really are, in UTF-8, sorted.
+std::vector<std::string> WideListing(const std::string& dir) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found;
+  const HANDLE h = FindFirstFileW((Utf8ToWide(ConvertCodePage(dir, CP_ACP, CP_UTF8)) + L"\\*").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = WideToUtf8(found.cFileName);
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileW(h, &found));
+  FindClose(h);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ReadWide(const std::wstring& path) {
+  const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "(missing)";
+  char buf[64] = {};
+  DWORD got = 0;
+  ReadFile(h, buf, sizeof buf, &got, nullptr);
+  CloseHandle(h);
+  return std::string(buf, got);
+}
+
+// A new file never replaces anything: it is numbered or given up, as asked,
+// where a file or a folder stands at its name, which stays as it was. A
+// name in the code page goes as it is, the Shift_JIS "ソ" with its 0x5C
+// byte included.
+TEST(Win32FileSystem, NewFilesReplaceNothing) {
+  TempDir dir;
+  Win32FileSystem fs;
+  const std::string name = "a" + kSo + ".txt";
+  WriteWholeFile(dir / name, "mine");
+  CreateDirectoryA((dir / ("a" + kSo + " (1).txt")).c_str(), nullptr);
+  EXPECT_EQ(fs.FreePath({dir / name}), dir / ("a" + kSo + " (2).txt"));
+  auto file = fs.CreateNew({dir / name});
+  file->Write("new", 3);
+  EXPECT_TRUE(file->PathTaken().empty());
+  file->Close();
+  EXPECT_EQ(file->PathTaken(), dir / ("a" + kSo + " (2).txt"));
+  EXPECT_EQ(ReadWholeFile(dir / name), "mine");
+  EXPECT_EQ(ReadWholeFile(dir / ("a" + kSo + " (2).txt")), "new");
+  // Given up: nothing is put down and nothing is left.
+  for (const std::string& taken : {name, "a" + kSo + " (1).txt"}) {
+    auto mark = fs.CreateNew({dir / taken, OnClash::kGiveUp});
+    mark->Write("x", 1);
+    mark->Close();
+    EXPECT_TRUE(mark->PathTaken().empty());
+  }
+  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"a" + kSo + " (1).txt", "a" + kSo + " (2).txt", name}));
+  auto mark = fs.CreateNew({dir / "claim", OnClash::kGiveUp});
+  mark->Close();
+  EXPECT_EQ(mark->PathTaken(), dir / "claim");
+  EXPECT_EQ(fs.LookUpPlainFile(dir / "claim"), 0u);
+}
+
+// A name the code page cannot hold (Korean, and "é" under code page 932)
+// is written under that very name, through the wide-character calls,
+// numbered where it is taken, with nothing left under the "_" form that
+// the code page shows and the messages name.
+TEST(Win32FileSystem, NamesTheCodePageCannotHold) {
+  TempDir dir;
+  Win32FileSystem fs;
+  const std::string folder = dir.path() + "\\";
+  for (const std::string name : {"한국어.txt", "café-naïve.txt"}) {
+    SCOPED_TRACE(name);
+    const std::string shown = ConvertCodePage(name, CP_UTF8, CP_ACP, "_");
+    const NewFileSpec spec(folder + shown, OnClash::kNumber, name);
+    for (int n = 0; n < 2; ++n) {
+      const std::string expected = folder + NumberedName(shown, n);
+      EXPECT_EQ(fs.FreePath(spec), expected);
+      auto out = fs.CreateNew(spec);
+      out->Write(n == 0 ? "first" : "second", n == 0 ? 5 : 6);
+      out->Close();
+      EXPECT_EQ(out->PathTaken(), expected);
+    }
+    const std::wstring wide_folder = Utf8ToWide(ConvertCodePage(folder, CP_ACP, CP_UTF8));
+    EXPECT_EQ(ReadWide(wide_folder + Utf8ToWide(name)), "first");
+    EXPECT_EQ(ReadWide(wide_folder + Utf8ToWide(NumberedName(name, 1))), "second");
+    EXPECT_EQ(WideListing(dir.path()), (std::vector<std::string>{NumberedName(name, 1), name}));
+    auto mark = fs.CreateNew({folder + shown, OnClash::kGiveUp, name});
+    mark->Close();
+    EXPECT_TRUE(mark->PathTaken().empty());
+    EXPECT_EQ(WideListing(dir.path()).size(), 2u);
+    EXPECT_TRUE(DeleteFileW((wide_folder + Utf8ToWide(name)).c_str()));
+    EXPECT_TRUE(DeleteFileW((wide_folder + Utf8ToWide(NumberedName(name, 1))).c_str()));
+  }
+  // A folder stands at the real name: the file goes beside it.
+  const std::wstring sub = Utf8ToWide(ConvertCodePage(folder, CP_ACP, CP_UTF8)) + L"\xD55C.txt";
+  ASSERT_TRUE(CreateDirectoryW(sub.c_str(), nullptr));
+  auto out = fs.CreateNew({folder + "_.txt", OnClash::kNumber, "\xED\x95\x9C.txt"});
+  out->Close();
+  EXPECT_EQ(out->PathTaken(), folder + "_ (1).txt");
+  EXPECT_EQ(WideListing(dir.path()), (std::vector<std::string>{"\xED\x95\x9C (1).txt", "\xED\x95\x9C.txt"}));
+  EXPECT_TRUE(RemoveDirectoryW(sub.c_str()));
+  EXPECT_EQ(ErrorOf([&] { fs.CreateNew({folder + "_.txt", OnClash::kNumber, "a\\b.txt"}); })
+                .rfind("Cannot create file " + folder + "_.txt: ", 0),
+            0u);
+}
+
+// A file reached through its short name, because the code page cannot hold
+// its own, tells its real name; one the code page holds tells none.
+TEST(Win32FileSystem, TheRealNameOfAFileReachedByItsShortName) {
+  TempDir dir;
+  Win32FileSystem fs;
+  const std::wstring wide_folder = Utf8ToWide(ConvertCodePage(dir.path(), CP_ACP, CP_UTF8)) + L"\\";
+  const std::wstring korean = wide_folder + Utf8ToWide("한국어.b64");
+  const HANDLE h = CreateFileW(korean.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+  const std::optional<std::string> short_path = AnsiPathOf(korean);
+  ASSERT_TRUE(short_path.has_value());
+  EXPECT_EQ(fs.Utf8NameOf(*short_path), "한국어.b64");
+  WriteWholeFile(dir / ("plain" + kSo + ".b64"), "x");
+  EXPECT_EQ(fs.Utf8NameOf(dir / ("plain" + kSo + ".b64")), "");
+  EXPECT_EQ(fs.Utf8NameOf(dir / "missing.b64"), "");
+  EXPECT_TRUE(DeleteFileW(korean.c_str()));
+}
+
+// A process of the test program itself, started suspended; `ended` lets
+// it end at once.
+PROCESS_INFORMATION StartSelf(bool ended) {
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_list_tests";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &si,
+                      &pi)) {
+    ADD_FAILURE() << "cannot start " << WideToUtf8(self);
+    return pi;
+  }
+  if (ended) {
+    TerminateProcess(pi.hProcess, 0);
+    WaitForSingleObject(pi.hProcess, 10000);
+  }
+  return pi;
+}
+
+// Temporary files that a killed run left (named as the file system names
+// them, still marked unfinished, of a process that has ended) are removed
+// the first time a new file is made in their folder. A running process's
+// file, a finished file of such a name (a mail may name a part so) and
+// anything else stay.
+TEST(Win32FileSystem, TemporariesOfAKilledRunAreRemoved) {
+  TempDir dir;
+  const PROCESS_INFORMATION dead = StartSelf(true);
+  const PROCESS_INFORMATION live = StartSelf(false);
+  const std::string d = std::to_string(dead.dwProcessId), l = std::to_string(live.dwProcessId);
+  struct Entry {
+    std::string name;
+    bool unfinished;
+    bool stays;
+  } entries[] = {
+      {".parvonel-" + d + "-1.part", true, false},
+      {".parvonel-" + d + "-2.part", false, true},
+      {".parvonel-" + l + "-1.part", true, true},
+      {".parvonel-" + d + "-x.part", true, true},
+      {"parvonel-" + d + "-1.part", true, true},
+  };
+  std::vector<std::string> staying;
+  for (const Entry& e : entries) {
+    WriteWholeFile(dir / e.name, "left");
+    if (e.unfinished) SetFileAttributesA((dir / e.name).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    if (e.stays) staying.push_back(e.name);
+  }
+  Win32FileSystem fs;
+  auto file = fs.CreateNew({dir / "new.txt"});
+  // Its own temporary file is marked unfinished while it is written.
+  bool marked = false;
+  for (const std::string& name : Listing(dir.path())) {
+    const DWORD a = GetFileAttributesA((dir / name).c_str());
+    if (name.rfind(".parvonel-" + std::to_string(GetCurrentProcessId()) + "-", 0) == 0) {
+      marked = (a & FILE_ATTRIBUTE_SYSTEM) != 0;
+    }
+  }
+  EXPECT_TRUE(marked);
+  file->Close();
+  EXPECT_EQ(GetFileAttributesA((dir / "new.txt").c_str()) & (FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_HIDDEN), 0u);
+  staying.push_back("new.txt");
+  std::sort(staying.begin(), staying.end());
+  EXPECT_EQ(Listing(dir.path()), staying);
+  TerminateProcess(live.hProcess, 0);
+  for (const PROCESS_INFORMATION& pi : {dead, live}) {
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+}
+
+// Code page 932 lacks Korean and "é": such a name is held only as UTF-8,
+// and its code-page form has "_" where a best-fit look-alike ("e") would
+// hide the loss.
+TEST(Win32TextRules, NamesOutsideTheCodePage) {
+  Win32TextRules rules;
+  struct Case {
+    const char* charset;
+    std::string bytes;
+    std::string system;  // FromCharset
+    std::string utf8;    // CharsetToUtf8
+    bool held;
+  } cases[] = {
+      {"utf-8", "plain.txt", "plain.txt", "plain.txt", true},
+      {"utf-8", "テ.txt", "\x83\x65.txt", "テ.txt", true},
+      {"utf-8", "한국어.txt", "___.txt", "한국어.txt", false},
+      {"iso-8859-1", "caf\xE9.txt", "caf_.txt", "café.txt", false},
+      {"euc-kr", "\xC7\xD1.txt", "_.txt", "한.txt", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(rules.FromCharset(c.charset, c.bytes), c.system);
+    EXPECT_EQ(rules.CharsetToUtf8(c.charset, c.bytes), c.utf8);
+    EXPECT_EQ(rules.CodePageHolds(c.utf8), c.held);
+    if (c.held) {
+      EXPECT_EQ(rules.SystemToUtf8(c.system), c.utf8);
+    }
+  }
+  EXPECT_EQ(rules.CharsetToUtf8("x-unknown", "a"), std::nullopt);
 }
 
 // Links made by the test run on the Linux side (Wine cannot make them):
