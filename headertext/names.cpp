@@ -316,7 +316,10 @@ class Utf8Rules : public TextRules {
   // The text was turned into UTF-8 as a whole before decoding.
   std::string FileNameToSystem(const std::string& name) override { return name; }
   std::string FromUtf8(const std::string& utf8) override { return utf8; }
+  // Shift_JIS (from ISO-2022-JP) whole in UTF-8, whatever the system's
+  // code page holds.
   std::string FromShiftJis(const std::string& sjis) override {
+    if (std::optional<std::string> utf8 = rules_.CharsetToUtf8("cp932", sjis)) return *utf8;
     return rules_.SystemToUtf8(rules_.FromShiftJis(sjis));
   }
   bool StandardJisMapping() override { return rules_.StandardJisMapping(); }
