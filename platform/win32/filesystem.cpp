@@ -29,6 +29,18 @@ bool MarkFinished(const std::string& temp) {
   return SetFileAttributesA(temp.c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
 }
 
+// Writes all `n` bytes to `h`, in pieces WriteFile takes; `path` names the
+// file in the error.
+void WriteAll(HANDLE h, const char* data, std::size_t n, const std::string& path) {
+  while (n > 0) {
+    const DWORD chunk = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
+    DWORD put = 0;
+    if (!WriteFile(h, data, chunk, &put, nullptr)) FailWithLastError("Cannot write file", path);
+    data += put;
+    n -= put;
+  }
+}
+
 [[noreturn]] void FailNul(const char* what, const std::string& path) {
   throw PlatformError(std::string(what) + " " + path.c_str() + ": the path holds a NUL byte");
 }
@@ -67,13 +79,7 @@ class HandleOutput : public OutputStream {
 
   void Write(const char* data, std::size_t n) override {
     if (h_ == INVALID_HANDLE_VALUE) throw PlatformError("Cannot write file " + path_ + ": it is closed");
-    while (n > 0) {
-      const DWORD chunk = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
-      DWORD put = 0;
-      if (!WriteFile(h_, data, chunk, &put, nullptr)) FailWithLastError("Cannot write file", path_);
-      data += put;
-      n -= put;
-    }
+    WriteAll(h_, data, n, path_);
   }
 
   void Close() override {
@@ -282,13 +288,7 @@ class NewHandleFile : public NewFile {
 
   void Write(const char* data, std::size_t n) override {
     if (h_ == INVALID_HANDLE_VALUE) throw PlatformError("Cannot write file " + Path() + ": it is closed");
-    while (n > 0) {
-      const DWORD chunk = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
-      DWORD put = 0;
-      if (!WriteFile(h_, data, chunk, &put, nullptr)) FailWithLastError("Cannot write file", Path());
-      data += put;
-      n -= put;
-    }
+    WriteAll(h_, data, n, Path());
   }
 
   void Close() override {
