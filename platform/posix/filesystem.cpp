@@ -199,11 +199,8 @@ mode_t NewFileMode() {
   return mode;
 }
 
-// Removes from `folder` the temporary files that a run of this program
-// left when it was killed: named as CreateTemporary names them, owned by
-// this user, still without permissions (a finished file has them), and of
-// a process that is gone. A file that a mail merely named so has
-// permissions and is left alone.
+}  // namespace
+
 void RemoveStaleTemporaries(const std::string& folder) {
   static std::set<std::string> swept;
   if (!swept.insert(folder).second) return;
@@ -220,6 +217,8 @@ void RemoveStaleTemporaries(const std::string& folder) {
   }
   ::closedir(dir);
 }
+
+namespace {
 
 // A temporary file beside `path`, created new (O_EXCL): it can be no link
 // and no file that someone else holds. It has no permissions until it is
@@ -317,13 +316,14 @@ std::unique_ptr<OutputStream> PosixFileSystem::Create(const std::string& path) {
 
 namespace {
 
-// A file that replaces nothing: written under a temporary name, then given
-// its name, or the first free numbered one, "name (1).ext" and so on, by a
-// rename that fails rather than replace (a link where renameat2 cannot do
-// that).
+// A file that replaces nothing: written without a name or under a
+// temporary one, then given its name, or the first free numbered one,
+// "name (1).ext" and so on, by a link or a rename that fails rather than
+// replace.
 class NewFdFile : public NewFile {
  public:
-  // `name` is the file's name, `shown` the one PathTaken() gives.
+  // `name` is the file's name, `shown` the one PathTaken() gives. `temp`
+  // is the file's temporary name; empty for a file without a name.
   NewFdFile(int fd, std::string temp, std::string folder, std::string name, std::string shown,
             OnClash on_clash)
       : fd_(fd),
@@ -352,6 +352,7 @@ class NewFdFile : public NewFile {
 
   void Close() override {
     if (fd_ < 0) return;
+    if (temp_.empty()) return LinkUnnamed();
     const int fd = fd_;
     fd_ = -1;
     // A mark that only one process may set is for its owner alone.
@@ -388,6 +389,37 @@ class NewFdFile : public NewFile {
   static constexpr unsigned kMostNumbers = 100000;
   std::string Path() const { return folder_ + name_; }
 
+  // Gives the file without a name its name: a link never replaces what
+  // stands at its new name, file, folder or link, and fails with EEXIST.
+  // The file was made with its permissions.
+  void LinkUnnamed() {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    const unsigned tries = on_clash_ == OnClash::kGiveUp ? 1 : kMostNumbers;
+    for (unsigned n = 0; n < tries; ++n) {
+      const std::string candidate = folder_ + NumberedName(name_, n);
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0 && errno != EINTR) {
+          const int err = errno;
+          ::unlink(candidate.c_str());
+          Fail("Cannot write file", candidate, err);
+        }
+        taken_ = folder_ + NumberedName(shown_, n);
+        return;
+      }
+      if (errno != EEXIST) {
+        const int err = errno;
+        ::close(fd_);
+        fd_ = -1;
+        Fail("Cannot write file", candidate, err);
+      }
+    }
+    ::close(fd_);
+    fd_ = -1;
+    if (on_clash_ != OnClash::kGiveUp) Fail("Cannot write file", Path(), EEXIST);
+  }
+
   int fd_;
   std::string temp_;
   std::string folder_;
@@ -396,6 +428,20 @@ class NewFdFile : public NewFile {
   OnClash on_clash_;
   std::string taken_;
 };
+
+// A file without a name in `folder` (O_TMPFILE) with `mode` less the
+// umask from the start, which LinkUnnamed can give a name through /proc;
+// -1 where the kernel, the file system or a missing /proc does not allow
+// it.
+int CreateUnnamed(const std::string& folder, mode_t mode) {
+  static const bool proc = ::access("/proc/self/fd", X_OK) == 0;
+  if (!proc) return -1;
+  int fd;
+  do {
+    fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
 
 }  // namespace
 
@@ -410,6 +456,15 @@ std::unique_ptr<NewFile> PosixFileSystem::CreateNew(const NewFileSpec& spec) {
   // A name the folder cannot hold is refused now, not when the finished
   // file is to take it.
   if (name.size() > NAME_MAX) Fail("Cannot create file", folder + name, ENAMETOOLONG);
+  if (pending_ == PendingFiles::kUnnamed) {
+    // Files an earlier run left under temporary names go all the same.
+    RemoveStaleTemporaries(folder);
+    const int fd = CreateUnnamed(folder, spec.on_clash == OnClash::kGiveUp ? 0600 : 0666);
+    if (fd >= 0) {
+      return std::make_unique<NewFdFile>(fd, std::string(), std::move(folder), name, std::move(shown),
+                                         spec.on_clash);
+    }
+  }
   std::string temp;
   const int fd = CreateTemporary(path, &temp);
   if (fd < 0) Fail("Cannot create file", folder + name, errno);

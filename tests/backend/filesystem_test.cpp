@@ -256,7 +256,10 @@ TEST(PosixFileSystem, ReplacingKeepsModeAndHonoursPermissions) {
 // wherever a file, folder or link (also a dangling one) stands at its name,
 // and whatever stood there is left as it was. A mark that is given up
 // leaves no temporary file, and one that is set is for its owner alone.
+// Both ways of keeping a file until it is complete do the same; only the
+// temporary name shows in the folder meanwhile.
 TEST(PosixFileSystem, CreateNewReplacesNothing) {
+  using Pending = posix::PosixFileSystem::PendingFiles;
   struct Case {
     const char* name;
     const char* standing;  // "", "file", "folder", "link"
@@ -274,37 +277,108 @@ TEST(PosixFileSystem, CreateNewReplacesNothing) {
   };
   const mode_t mask = ::umask(022);
   ::umask(mask);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const Pending pending : {Pending::kUnnamed, Pending::kTemporaryName}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (pending == Pending::kUnnamed ? ", unnamed" : ", temporary name"));
+      TempDir dir;
+      const std::string standing = c.standing;
+      if (standing == "file") dir.Write("n.txt", "mine");
+      if (standing == "folder") std::filesystem::create_directory(dir / "n.txt");
+      if (standing == "link") std::filesystem::create_symlink(dir / "nowhere", dir / "n.txt");
+      posix::PosixFileSystem fs(pending);
+      auto file = fs.CreateNew({dir / "n.txt", c.on_clash});
+      file->Write("new", 3);
+      EXPECT_TRUE(file->PathTaken().empty());
+      const std::vector<std::string> meanwhile = Listing(dir);
+      const std::size_t before = standing.empty() ? 0 : 1;
+      if (pending == Pending::kUnnamed) {
+        EXPECT_EQ(meanwhile.size(), before);
+      } else {
+        ASSERT_EQ(meanwhile.size(), before + 1);
+        EXPECT_EQ(meanwhile[0].rfind(".parvonel-", 0), 0u) << meanwhile[0];
+      }
+      file->Close();
+      const std::string taken = c.taken;
+      EXPECT_EQ(file->PathTaken(), taken.empty() ? "" : dir / taken);
+      std::vector<std::string> expected;
+      if (!standing.empty()) expected.push_back("n.txt");
+      if (!taken.empty() && taken != "n.txt") expected.push_back(taken);
+      if (standing.empty()) expected.push_back("n.txt");
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(Listing(dir), expected);
+      if (standing == "file") {
+        EXPECT_EQ(TempDir::Read(dir / "n.txt"), "mine");
+      }
+      if (standing == "link") {
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / "n.txt"));
+      }
+      if (taken.empty()) continue;
+      EXPECT_EQ(TempDir::Read(dir / taken), "new");
+      struct stat st;
+      ASSERT_EQ(::lstat((dir / taken).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, c.on_clash == OnClash::kGiveUp ? 0600u : (0666u & ~mask));
+    }
+  }
+}
+
+// A folder or a link put at the name while the file is written is not
+// replaced either, and a file abandoned or cut off by a kill leaves
+// nothing: with a file without a name even a kill -9 leaves no trace.
+TEST(PosixFileSystem, NewFileSwappedOrKilledLeavesNothing) {
+  using Pending = posix::PosixFileSystem::PendingFiles;
+  for (const Pending pending : {Pending::kUnnamed, Pending::kTemporaryName}) {
+    SCOPED_TRACE(pending == Pending::kUnnamed ? "unnamed" : "temporary name");
     TempDir dir;
-    const std::string standing = c.standing;
-    if (standing == "file") dir.Write("n.txt", "mine");
-    if (standing == "folder") std::filesystem::create_directory(dir / "n.txt");
-    if (standing == "link") std::filesystem::create_symlink(dir / "nowhere", dir / "n.txt");
-    posix::PosixFileSystem fs;
-    auto file = fs.CreateNew({dir / "n.txt", c.on_clash});
-    file->Write("new", 3);
-    EXPECT_TRUE(file->PathTaken().empty());
-    file->Close();
-    const std::string taken = c.taken;
-    EXPECT_EQ(file->PathTaken(), taken.empty() ? "" : dir / taken);
-    std::vector<std::string> expected;
-    if (!standing.empty()) expected.push_back("n.txt");
-    if (!taken.empty() && taken != "n.txt") expected.push_back(taken);
-    if (standing.empty()) expected.push_back("n.txt");
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(Listing(dir), expected);
-    if (standing == "file") {
-      EXPECT_EQ(TempDir::Read(dir / "n.txt"), "mine");
+    posix::PosixFileSystem fs(pending);
+    {
+      auto file = fs.CreateNew({dir / "f.bin", OnClash::kGiveUp});
+      file->Write("new", 3);
+      std::filesystem::create_directory(dir / "f.bin");
+      file->Close();
+      EXPECT_EQ(file->PathTaken(), "");
+      auto linked = fs.CreateNew({dir / "l.bin", OnClash::kNumber});
+      linked->Write("new", 3);
+      std::filesystem::create_symlink(dir / "f.bin", dir / "l.bin");
+      linked->Close();
+      EXPECT_EQ(linked->PathTaken(), dir / "l (1).bin");
+      auto abandoned = fs.CreateNew({dir / "a.bin", OnClash::kNumber});
+      abandoned->Write("half", 4);
     }
-    if (standing == "link") {
-      EXPECT_TRUE(std::filesystem::is_symlink(dir / "n.txt"));
+    EXPECT_EQ(Listing(dir), (std::vector<std::string>{"f.bin", "l (1).bin", "l.bin"}));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "f.bin"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "l.bin"));
+
+    TempDir killed;
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      posix::PosixFileSystem child_fs(pending);
+      auto file = child_fs.CreateNew({killed / "k.bin", OnClash::kNumber});
+      file->Write("half", 4);
+      (void)::write(ready[1], "w", 1);
+      ::pause();
+      ::_exit(0);
     }
-    if (taken.empty()) continue;
-    EXPECT_EQ(TempDir::Read(dir / taken), "new");
-    struct stat st;
-    ASSERT_EQ(::lstat((dir / taken).c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, c.on_clash == OnClash::kGiveUp ? 0600u : (0666u & ~mask));
+    ::close(ready[1]);
+    char got;
+    ASSERT_EQ(::read(ready[0], &got, 1), 1);
+    ::close(ready[0]);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const std::vector<std::string> left = Listing(killed);
+    if (pending == Pending::kUnnamed) {
+      EXPECT_TRUE(left.empty());
+    } else {
+      // What a killed run leaves under a temporary name goes with the
+      // next file made there.
+      EXPECT_EQ(left.size(), 1u);
+      auto next = fs.CreateNew({killed / "next.bin", OnClash::kNumber});
+      next->Close();
+      EXPECT_EQ(Listing(killed), std::vector<std::string>{"next.bin"});
+    }
   }
 }
 
