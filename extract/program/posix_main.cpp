@@ -198,10 +198,12 @@ int main(int argc, char** argv) {
   // The program's temporary file is taken out of the way at once, so that
   // the next run of the program can write its own; it is removed when
   // everything decoded. Without permissions under a temporary file's name,
-  // it is removed by a later run should this one be killed.
+  // it is removed by a later run should this one be killed: each run first
+  // clears what killed runs left beside the program's temporary file.
   std::string taken_aside;
   const char* temp_env = std::getenv("PARVONEL_TEMP_FILE");
   if (temp_env && *temp_env && SameFile(temp_env, file)) {
+    posix::RemoveStaleTemporaries(FolderPart(file));
     const std::string aside = FolderPart(file) + ".parvonel-" + std::to_string(::getpid()) + "-0.part";
     if (::rename(file.c_str(), aside.c_str()) == 0) {
       taken_aside = aside;

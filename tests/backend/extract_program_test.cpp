@@ -5,7 +5,9 @@
 // decoder exists (Python's email and binascii, unar for BinHex) that one
 // must read the same bytes out of the same input.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -508,6 +510,60 @@ TEST_F(ExtractProgram, TemporaryFilesOfAKilledRunAreRemovedByTheNext) {
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_FALSE(fs::exists(stale));
   EXPECT_TRUE(fs::exists(named));
+}
+
+// The program's temporary file, moved aside by a run that is then killed
+// with SIGKILL, is removed by the next run given a temporary file in that
+// folder. A file of a run still going and a file the user named so stay.
+TEST_F(ExtractProgram, TheInputOfAKilledRunIsRemovedByTheNext) {
+  fs::create_directories(Path("prog"));
+  const std::string input = Path("prog/parvonel.tmp");
+  {
+    // A large text without a line end, read for a while: sparse, so it
+    // costs no disk.
+    std::ofstream out(input, std::ios::binary);
+    out << "no mail\n";
+  }
+  fs::resize_file(input, std::uintmax_t{8} << 30);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::setenv("PARVONEL_EXTRACT_DIR", Path("out").c_str(), 1);
+    ::setenv("PARVONEL_TEMP_FILE", input.c_str(), 1);
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::execl(kProgram.c_str(), kProgram.c_str(), input.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  const std::string aside = Path("prog/.parvonel-" + std::to_string(pid) + "-0.part");
+  struct stat st {};
+  bool moved = false;
+  for (int i = 0; i < 5000 && !moved; ++i) {
+    moved = ::stat(aside.c_str(), &st) == 0 && (st.st_mode & 07777) == 0;
+    if (!moved) ::usleep(1000);
+  }
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(moved) << "the input was not moved aside";
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was killed";
+  EXPECT_FALSE(fs::exists(input));
+
+  // Beside it: one of a run that is still going (this test), and a file of
+  // the user's with the same kind of name.
+  const std::string running = Path("prog/.parvonel-" + std::to_string(::getpid()) + "-0.part");
+  const std::string users = Path("prog/.parvonel-" + std::to_string(pid) + "-1.part");
+  Write(running, "still read");
+  fs::permissions(running, fs::perms::none);
+  Write(users, "mine");
+
+  Write(input, Uuencode("next.bin", "abc"));
+  const Outcome run = Run(input, Path("out"), {{"PARVONEL_TEMP_FILE", input}});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_FALSE(fs::exists(aside));
+  EXPECT_TRUE(fs::exists(running));
+  EXPECT_EQ(ReadAll(users), "mine");
+  EXPECT_EQ(Files(Path("out")), (FileMap{{"next.bin", "abc"}}));
+  fs::permissions(running, fs::perms::owner_all);
 }
 
 TEST_F(ExtractProgram, WithoutAFolderItUsesTheCurrentOne) {
