@@ -1,6 +1,8 @@
 #include "extract/extractor.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -886,10 +888,82 @@ class RawSink : public Sink {
   std::unique_ptr<TextScanner> scanner_;
 };
 
+// A body in base64 or quoted-printable as the bytes it stands for, decoded
+// a line at a time as they are asked for: `next` hands the body's lines
+// and says false at its end.
+class DecodedBody : public InputStream {
+ public:
+  template <typename Source>
+  DecodedBody(Source& source, bool base64)
+      : next_([&source](Line& line) { return source.NextBodyLine(line); }), base64_(base64) {}
+
+  std::size_t Read(char* buf, std::size_t n) override {
+    while (at_ == ready_.size()) {
+      if (ended_) return 0;
+      ready_.clear();
+      at_ = 0;
+      Line line;
+      if (!next_(line)) {
+        Finish();
+      } else if (base64_) {
+        ready_.resize(Base64Decoder::MaxOut(line.text.size()));
+        ready_.resize(b64_.Feed(line.text, ready_.data()));
+      } else {
+        qp_.Feed(line.text, !line.more, ready_);
+      }
+    }
+    const std::size_t take = std::min(n, ready_.size() - at_);
+    std::memcpy(buf, ready_.data() + at_, take);
+    at_ += take;
+    return take;
+  }
+
+  // Reads what the walk inside left of the body.
+  void Drain() {
+    Line line;
+    while (!ended_ && next_(line)) {
+    }
+    ended_ = true;
+  }
+
+ private:
+  void Finish() {
+    ended_ = true;
+    if (base64_) {
+      char tail[4];
+      std::size_t n = 0;
+      b64_.Finish(tail, &n);
+      ready_.assign(tail, n);
+    } else {
+      qp_.Finish(ready_);
+    }
+  }
+
+  std::function<bool(Line&)> next_;
+  bool base64_;
+  bool ended_ = false;
+  Base64Decoder b64_;
+  QpDecoder qp_{"\n"};
+  std::string ready_;
+  std::size_t at_ = 0;
+};
+
 // The walk over a mail: containers, embedded messages, parts.
 class Walker {
  public:
   Walker(Context& c, LineReader& reader) : c_(c), reader_(reader) {}
+
+  // The lines of the body being read, up to its boundary; false at the
+  // boundary (left for the container) or at the end of the input.
+  bool NextBodyLine(Line& line) {
+    bool closing = false;
+    if (!reader_.Next(line)) return false;
+    if (BoundaryLevel(line, &closing) >= 0) {
+      reader_.Unread();
+      return false;
+    }
+    return true;
+  }
 
   void Run() {
     Line line;
@@ -1004,11 +1078,22 @@ class Walker {
         const std::string boundary = headertext::ParamValue(ct, "boundary").value_or(std::string());
         if (!boundary.empty() && boundary.size() <= kMostBoundary) return Multipart(boundary, depth);
       }
-      if ((type == "message/rfc822" || type == "message/global") && plain) {
-        return Entity(ReadHeaders(false), depth + 1);
+      if (type == "message/rfc822" || type == "message/global") {
+        if (plain) return Entity(ReadHeaders(false), depth + 1);
+        if (cte == "base64" || cte == "quoted-printable") return EncodedMessage(cte == "base64", depth);
       }
     }
     Leaf(type, ct, cd, cte, plain);
+  }
+
+  // A message sent in base64 or quoted-printable: decoded as it is read
+  // and walked as a mail of its own, whose boundaries are its own.
+  void EncodedMessage(bool base64, int depth) {
+    DecodedBody body(*this, base64);
+    LineReader inner_reader(body);
+    Walker inner(c_, inner_reader);
+    inner.Entity(inner.ReadHeaders(false), depth + 1);
+    body.Drain();
   }
 
   void Multipart(const std::string& boundary, int depth) {

@@ -33,9 +33,11 @@ const std::string kProgram = std::string(PARVONEL_BIN_DIR) + "/parvonel-extract"
 
 // Python's own decoders, as a second opinion on a fixture: "email" saves
 // every part that names a file, "uu" every begin ... end block, "textuu"
-// every begin ... end block in the decoded text of a part without a name.
+// every begin ... end block in the decoded text of a part without a name,
+// "embedded" what "email" saves, also from messages sent in base64 or
+// quoted-printable.
 constexpr const char* kPythonDecoder = R"(
-import binascii, email, os, sys
+import binascii, email, os, quopri, sys
 from email import policy
 mode, src, out = sys.argv[1:4]
 data = open(src, 'rb').read()
@@ -55,8 +57,20 @@ def uu(data):
                 i += 1
             save(name, buf)
         i += 1
+def embedded(data):
+    # A message sent in base64 or quoted-printable is parsed by email as a
+    # message of its encoded text: decoded here and read once more.
+    for part in email.message_from_bytes(data, policy=policy.compat32).walk():
+        cte = str(part.get('content-transfer-encoding', '')).strip().lower()
+        if part.get_content_type() == 'message/rfc822' and cte in ('base64', 'quoted-printable'):
+            raw = part.get_payload()[0].as_bytes()
+            embedded(binascii.a2b_base64(b''.join(raw.split())) if cte == 'base64' else quopri.decodestring(raw))
+        elif not part.is_multipart() and part.get_filename():
+            save(part.get_filename(), part.get_payload(decode=True))
 if mode == 'uu':
     uu(data)
+elif mode == 'embedded':
+    embedded(data)
 else:
     for part in email.message_from_bytes(data, policy=policy.default).walk():
         if part.is_multipart():
@@ -127,7 +141,7 @@ class ExtractProgram : public ::testing::Test {
   std::string dir_;
 };
 
-enum class Check { kNone, kEmail, kEmailText, kUu, kTextUu, kUnar };
+enum class Check { kNone, kEmail, kEmailText, kUu, kTextUu, kEmbedded, kUnar };
 
 TEST_F(ExtractProgram, DecodesEachKindIntoTheExtractionFolder) {
   const std::string binary = RandomBytes(5000, 7);
@@ -156,6 +170,18 @@ TEST_F(ExtractProgram, DecodesEachKindIntoTheExtractionFolder) {
            "--f" + std::to_string(level) + "\r\n" + Part({"Content-Type: message/rfc822"}, deep) + "--f" +
            std::to_string(level) + "--\r\n";
   }
+
+  // Forwarded messages sent in an encoding: a mail of two attachments,
+  // whose second part is itself a message sent in base64.
+  const std::string forwarded =
+      Mail("in1", {Part({"Content-Type: text/plain"}, "see below\r\n"),
+                   Part({"Content-Type: application/octet-stream; name=\"fwd.bin\"", "Content-Transfer-Encoding: base64"},
+                        Base64Lines(binary))});
+  const std::string twice =
+      Mail("in2", {Part({"Content-Type: application/octet-stream; name=\"outer.bin\"",
+                         "Content-Transfer-Encoding: base64"},
+                        Base64Lines(small)),
+                   Part({"Content-Type: message/rfc822", "Content-Transfer-Encoding: base64"}, Base64Lines(forwarded))});
 
   struct Case {
     const char* what;
@@ -246,6 +272,15 @@ TEST_F(ExtractProgram, DecodesEachKindIntoTheExtractionFolder) {
        Mail("b10", {Part({"Content-Type: text/plain; charset=utf-8", "Content-Transfer-Encoding: quoted-printable"},
                          QuotedPrintableLines("Hello,\n\n" + ToLf(Uuencode("in-qp.bin", small)) + "regards\n"))}),
        {{"in-qp.bin", small}}, Check::kTextUu},
+      {"a forwarded message sent in base64",
+       Mail("b11", {Part({"Content-Type: text/plain"}, "forwarded:\r\n"),
+                    Part({"Content-Type: message/rfc822", "Content-Transfer-Encoding: base64"},
+                         Base64Lines(forwarded))}),
+       {{"fwd.bin", binary}}, Check::kEmbedded},
+      {"a forwarded message sent in quoted-printable, with one in base64 inside",
+       Mail("b12", {Part({"Content-Type: message/rfc822", "Content-Transfer-Encoding: quoted-printable"},
+                         QuotedPrintableLines(ToLf(twice)))}),
+       {{"outer.bin", small}, {"fwd.bin", binary}}, Check::kEmbedded},
       {"names in other charsets and forms",
        Mail("b7", {Part({"Content-Type: application/octet-stream; name=\"=?iso-8859-1?Q?caf=E9.bin?=\"",
                          "Content-Transfer-Encoding: base64"},
@@ -291,7 +326,10 @@ TEST_F(ExtractProgram, DecodesEachKindIntoTheExtractionFolder) {
     if (c.check == Check::kUnar) {
       other = Spawn({"unar", "-q", "-D", "-o", second, input}, dir_);
     } else {
-      const char* mode = c.check == Check::kUu ? "uu" : c.check == Check::kTextUu ? "textuu" : "email";
+      const char* mode = c.check == Check::kUu       ? "uu"
+                         : c.check == Check::kTextUu ? "textuu"
+                         : c.check == Check::kEmbedded ? "embedded"
+                                                       : "email";
       other = Spawn({"python3", "-c", kPythonDecoder, mode, input, second}, dir_);
     }
     ASSERT_EQ(other.status, 0) << other.output;

@@ -211,6 +211,72 @@ TEST(Extract, BlocksInsideABase64OrQuotedPrintableMessageText) {
   }
 }
 
+// A forwarded message sent in base64 or quoted-printable is decoded and
+// walked as a mail: its parts are found however the input is cut, the
+// outer mail goes on after it, nesting stops at the engine's depth, and a
+// message cut off inside loses only what it lacks.
+TEST(Extract, MessagesSentInAnEncodingAreWalked) {
+  std::string data;
+  for (int i = 0; i < 2000; ++i) data += static_cast<char>((i * 37 + 1) % 256);
+  // Its own boundary: quoted-printable would not hide the outer one.
+  std::string inner = "Subject: inner\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n" +
+                      Part("in.bin", "base64", Wrap(Base64(data), 76)) +
+                      TextPart("7bit", Uuencode("uu.bin", "uu data")) + "--b--\r\n";
+  for (std::size_t at = 0; (at = inner.find("\"b\"", at)) != std::string::npos;) inner.replace(at, 3, "\"in\"");
+  for (std::size_t at = 0; (at = inner.find("\n--b", at)) != std::string::npos;) inner.replace(at, 5, "\n--in");
+  auto message = [](const std::string& encoding, const std::string& body) {
+    return "--b\r\nContent-Type: message/rfc822\r\nContent-Transfer-Encoding: " + encoding + "\r\n\r\n" + body +
+           "\r\n";
+  };
+  // `levels` messages in base64, one inside the other, around `inner`.
+  auto nested = [&](int levels) {
+    std::string body = inner;
+    for (int i = 0; i < levels; ++i) {
+      body = "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n" + message("base64", Wrap(Base64(body), 76)) +
+             "--b--\r\n";
+    }
+    return body;
+  };
+  const std::map<std::string, std::string> both = {{"/out/in.bin", data}, {"/out/uu.bin", "uu data"}};
+  std::map<std::string, std::string> and_after = both;
+  and_after["/out/after.bin"] = "after";
+  const std::string cut = inner.substr(0, inner.find("--in--"));
+  struct Case {
+    const char* what;
+    std::string input;
+    std::map<std::string, std::string> files;
+    int depth;
+  };
+  const Case cases[] = {
+      {"base64, a part after it", Mail({message("base64", Wrap(Base64(inner), 76)), Part("after.bin", "base64",
+                                                                                          Base64("after"))}),
+       and_after, 40},
+      {"quoted-printable", Mail({message("quoted-printable", QuotedPrintable(inner))}), both, 40},
+      {"base64 of one line", Mail({message("BASE64", Base64(inner))}), both, 40},
+      {"nested five deep, each with the same boundary", nested(5), both, 40},
+      // Deeper than the engine goes: the innermost is searched as text,
+      // where its base64 hides the uuencode block.
+      {"nested deeper than the engine goes", nested(5), {}, 4},
+      {"the message ends before its closing boundary", Mail({message("base64", Wrap(Base64(cut), 76))}), both, 40},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t step : {std::size_t{1}, std::size_t{77}, std::size_t{1} << 20}) {
+      SCOPED_TRACE(std::string(c.what) + ", reads of " + std::to_string(step));
+      fake::FakeFileSystem fs;
+      fake::FakeTextRules rules;
+      Told told;
+      extract::Options options;
+      options.folder = "/out/";
+      options.max_depth = c.depth;
+      extract::Extractor x(fs, rules, options, told);
+      SteppedInput in(c.input, step);
+      x.Run(in);
+      EXPECT_EQ(fs.files, c.files);
+      EXPECT_EQ(x.failed(), 0) << ::testing::PrintToString(told.said);
+    }
+  }
+}
+
 TEST(Extract, AFullDiskLosesThatFileAloneAndLeavesNothingOfIt) {
   const std::string input = Mail({Part("big.bin", "base64", Base64(std::string(5000, 'x'))),
                                   Part("after.bin", "base64", Base64("fine")),
