@@ -241,6 +241,10 @@ class Sink {
  public:
   virtual ~Sink() = default;
   virtual void Take(const Line& line) = 0;
+  // Whole lines at once, line ends included, for a sink that does not
+  // care where lines end (see LineReader::NextRun); false: Take() alone.
+  virtual bool TakesRuns() const { return false; }
+  virtual void TakeRun(std::string_view) {}
   // The body ended: at a boundary, or at the end of the input.
   virtual void End() = 0;
 };
@@ -249,10 +253,13 @@ class Base64Sink : public Sink {
  public:
   Base64Sink(Context& c, std::string name, std::string utf8_name)
       : out_(c, std::move(name), std::move(utf8_name)) {}
-  void Take(const Line& line) override {
-    const std::size_t room = Base64Decoder::MaxOut(line.text.size());
+  void Take(const Line& line) override { TakeRun(line.text); }
+  // Line ends are blanks to base64: a body goes in runs of lines.
+  bool TakesRuns() const override { return true; }
+  void TakeRun(std::string_view text) override {
+    const std::size_t room = Base64Decoder::MaxOut(text.size());
     char* at = out_.Room(room);
-    out_.Commit(room, dec_.Feed(line.text, at));
+    out_.Commit(room, dec_.Feed(text, at));
   }
   void End() override {
     char tail[4];
@@ -1008,7 +1015,14 @@ class Walker {
   void Body(Sink& sink) {
     Line line;
     bool closing = false;
-    while (reader_.Next(line)) {
+    const bool runs = sink.TakesRuns();
+    std::string_view run;
+    for (;;) {
+      if (runs && reader_.NextRun(&run)) {
+        sink.TakeRun(run);
+        continue;
+      }
+      if (!reader_.Next(line)) break;
       if (BoundaryLevel(line, &closing) >= 0) {
         reader_.Unread();
         break;

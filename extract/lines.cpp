@@ -77,4 +77,32 @@ bool LineReader::Next(Line& line) {
   }
 }
 
+bool LineReader::NextRun(std::string_view* run) {
+  if (unread_ || in_piece_ || start_ == size_) return false;
+  const char* from = buf_.get() + start_;
+  const std::size_t avail = size_ - start_;
+  if (*from == '-') return false;
+  // The first line beginning with "-": the run ends before it.
+  const char* limit = nullptr;
+  const char* const end = from + avail;
+  for (const char* p = from + 1; p < end; ++p) {
+    p = static_cast<const char*>(std::memchr(p, '-', static_cast<std::size_t>(end - p)));
+    if (!p) break;
+    if (p[-1] == '\n' || p[-1] == '\r') {
+      limit = p;
+      break;
+    }
+  }
+  if (!limit) {
+    // Up to the last LF: a CR just before the end of what is buffered may
+    // still get its LF.
+    const char* lf = static_cast<const char*>(::memrchr(from, '\n', avail));
+    if (!lf) return false;
+    limit = lf + 1;
+  }
+  *run = std::string_view(from, static_cast<std::size_t>(limit - from));
+  start_ += run->size();
+  return true;
+}
+
 }  // namespace parvonel::extract

@@ -30,6 +30,13 @@ class LineReader {
   bool Next(Line& line);
   // Hands the last line out once more at the next call.
   void Unread() { unread_ = true; }
+  // For a body read in bulk: whole lines, line ends included, as many as
+  // the buffer holds at once, up to the first line that begins with "-"
+  // (a boundary begins so). False when none can be handed so (at such a
+  // line, inside a line longer than the buffer, after Unread(), or when no
+  // whole line is buffered): Next() then takes the next line. The view
+  // stays valid until the next call; a run is never handed out again.
+  bool NextRun(std::string_view* run);
 
  private:
   bool Fill();

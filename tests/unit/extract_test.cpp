@@ -166,6 +166,55 @@ TEST(Extract, TheSameBytesHoweverTheInputIsCut) {
   }
 }
 
+// A base64 body is read in runs of whole lines: every kind of line end,
+// reads cut anywhere (a CR LF split between two reads), a line that begins
+// like a boundary but is none, and the boundary itself right after the data.
+TEST(Extract, Base64BodiesReadInRunsOfLines) {
+  std::string data;
+  for (int i = 0; i < 20000; ++i) data += static_cast<char>((i * 53 + 11) % 256);
+  auto lines = [&](const std::string& end) {
+    std::string out;
+    const std::string b64 = Base64(data);
+    for (std::size_t i = 0; i < b64.size(); i += 76) out += b64.substr(i, 76) + end;
+    return out;
+  };
+  std::string with_dashes = lines("\r\n");
+  with_dashes.insert(76 * 40 + 2 * 40, "--\r\n-\r\n");
+  const std::string bad = "d.bin: bad characters: 3 outside base64 were skipped";
+  struct Case {
+    const char* what;
+    std::string body;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {"CR LF", lines("\r\n"), {"/out/d.bin " + std::to_string(data.size())}},
+      {"LF", lines("\n"), {"/out/d.bin " + std::to_string(data.size())}},
+      {"lone CR", lines("\r"), {"/out/d.bin " + std::to_string(data.size())}},
+      {"lines that begin with a dash inside", with_dashes, {"/out/d.bin " + std::to_string(data.size()), bad}},
+  };
+  for (const Case& c : cases) {
+    // The body's last line end goes with the boundary.
+    std::string input = Mail({Part("d.bin", "base64", c.body.substr(0, c.body.size() - 1)),
+                              Part("next.bin", "base64", Base64("next"))});
+    if (c.body.back() == '\r') {
+      // The boundary after a lone CR too, with LFs further on.
+      const std::size_t at = input.find("\r\n--b\r\nContent-Type: application/octet-stream; name=\"next");
+      input.erase(at + 1, 1);
+    }
+    for (std::size_t step : {std::size_t{1}, std::size_t{77}, std::size_t{4097}, std::size_t{1} << 20}) {
+      SCOPED_TRACE(std::string(c.what) + ", reads of " + std::to_string(step));
+      fake::FakeFileSystem fs;
+      Told told;
+      const auto files = Decode(input, step, fs, &told);
+      EXPECT_TRUE(files.at("/out/d.bin") == data);
+      EXPECT_EQ(files.at("/out/next.bin"), "next");
+      std::vector<std::string> said = c.said;
+      said.push_back("/out/next.bin 4");
+      EXPECT_EQ(told.said, said);
+    }
+  }
+}
+
 TEST(Extract, BlocksInsideABase64OrQuotedPrintableMessageText) {
   std::string data;
   for (int i = 0; i < 3000; ++i) data += static_cast<char>((i * 89 + 7) % 256);
