@@ -159,7 +159,8 @@ class OutFile {
   OutFile(Context& c, std::string name, std::string utf8_name = std::string()) : c_(c), name_(std::move(name)) {
     try {
       file_ = c_.fs().CreateNew({c_.options().folder + name_, OnClash::kNumber, std::move(utf8_name)});
-      buf_.reserve(kOutBuffer);
+      buf_.reset(new char[kOutBuffer]);  // not cleared: only what is decoded into it is written
+      capacity_ = kOutBuffer;
     } catch (const PlatformError& e) {
       error_ = e.what();
     }
@@ -170,23 +171,29 @@ class OutFile {
   OutFile(const OutFile&) = delete;
   OutFile& operator=(const OutFile&) = delete;
 
+  // Room for `n` bytes at the end of the buffer.
   char* Room(std::size_t n) {
-    if (buf_.size() + n > buf_.capacity()) Flush();
-    const std::size_t at = buf_.size();
-    buf_.resize(at + n);
-    return buf_.data() + at;
+    if (held_ + n > capacity_) {
+      Flush();
+      if (n > capacity_) {
+        buf_.reset(new char[n]);
+        capacity_ = n;
+      }
+    }
+    return buf_.get() + held_;
   }
   // After Room(n): `used` of those n bytes hold data.
-  void Commit(std::size_t n, std::size_t used) {
-    buf_.resize(buf_.size() - n + used);
+  void Commit(std::size_t /*n*/, std::size_t used) {
+    held_ += used;
     size_ += used;
   }
   void Write(const char* data, std::size_t n) {
-    if (buf_.size() + n > kOutBuffer) Flush();
-    if (n > kOutBuffer) {
+    if (held_ + n > capacity_) Flush();
+    if (n > capacity_) {
       Put(data, n);
-    } else {
-      buf_.append(data, n);
+    } else if (n > 0) {
+      std::memcpy(buf_.get() + held_, data, n);
+      held_ += n;
     }
     size_ += n;
   }
@@ -215,8 +222,8 @@ class OutFile {
 
  private:
   void Flush() {
-    if (!buf_.empty()) Put(buf_.data(), buf_.size());
-    buf_.clear();
+    if (held_ > 0) Put(buf_.get(), held_);
+    held_ = 0;
   }
   void Put(const char* data, std::size_t n) {
     if (!file_ || !error_.empty()) return;
@@ -231,7 +238,9 @@ class OutFile {
   Context& c_;
   std::string name_;
   std::unique_ptr<NewFile> file_;
-  std::string buf_;
+  std::unique_ptr<char[]> buf_;
+  std::size_t capacity_ = 0;
+  std::size_t held_ = 0;  // bytes in buf_ not yet written
   std::string error_;
   std::uint64_t size_ = 0;
   bool finished_ = false;
