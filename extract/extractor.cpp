@@ -1146,8 +1146,7 @@ class Walker {
 
   void Leaf(const std::string& type, const std::string& ct, const std::string& cd, const std::string& cte,
             bool plain) {
-    const std::string name = PartFileName(ct, cd, c_.rules());
-    const std::string real = PartFileUtf8Name(ct, cd, c_.rules());
+    const auto [name, real] = PartFileNames(ct, cd, c_.rules());
     const bool attachment = Lower(TrimLeft(std::string_view(cd).substr(cd.empty() ? 0 : cd.find(':') + 1)))
                                 .rfind("attachment", 0) == 0;
     const bool textual = type.empty() || StartsWith(type, "text/") || StartsWith(type, "message/") ||

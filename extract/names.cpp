@@ -15,9 +15,9 @@ namespace {
 constexpr std::string_view kJisWordPrefix = "=?iso-2022-jp?b?";
 constexpr std::size_t kMostNameBytes = 255;
 
-std::string NameParam(const std::string& header, std::string_view param, TextRules& rules) {
-  if (header.empty()) return std::string();
-  const std::string decoded = headertext::DecodeNameParams(header, rules);
+// The value of `param` in a header text whose names DecodeNameParams
+// decoded.
+std::string NameParam(const std::string& decoded, std::string_view param, TextRules& rules) {
   std::string value = headertext::ParamValue(decoded, param).value_or(std::string());
   if (Pos(std::string(kJisWordPrefix), LowerAnsi(value)) > 0) {
     value = headertext::DecodeEncodedWord(value, kJisWordPrefix);
@@ -26,11 +26,9 @@ std::string NameParam(const std::string& header, std::string_view param, TextRul
   return headertext::NoLineBreaks(value);
 }
 
-// The RFC 2231 UTF-8 form that the header text gives besides a name the
-// code page cannot hold, as UTF-8.
-std::string Utf8NameParam(const std::string& header, std::string_view param, TextRules& rules) {
-  if (header.empty()) return std::string();
-  const std::string decoded = headertext::DecodeNameParams(header, rules);
+// The RFC 2231 UTF-8 form that the decoded header text gives besides a
+// name the code page cannot hold, as UTF-8.
+std::string Utf8NameParam(const std::string& decoded, std::string_view param) {
   const std::optional<std::string> value = headertext::ParamValue(decoded, std::string(param) + "*");
   if (!value) return std::string();
   return headertext::Utf8Name(*value).value_or(std::string());
@@ -73,20 +71,20 @@ std::string CutTo(const std::string& name, std::size_t most, bool utf8) {
 
 }  // namespace
 
-std::string PartFileName(const std::string& content_type, const std::string& disposition,
-                         TextRules& rules) {
-  std::string name = NameParam(disposition, "filename", rules);
-  if (name.empty()) name = NameParam(content_type, "name", rules);
-  return name;
-}
-
-std::string PartFileUtf8Name(const std::string& content_type, const std::string& disposition,
-                             TextRules& rules) {
-  // Paired with PartFileName: the name it takes is the one given here.
-  std::string name = NameParam(disposition, "filename", rules).empty()
-                         ? Utf8NameParam(content_type, "name", rules)
-                         : Utf8NameParam(disposition, "filename", rules);
-  if (name.empty() || rules.CodePageHolds(name)) return std::string();
+PartNames PartFileNames(const std::string& content_type, const std::string& disposition, TextRules& rules) {
+  PartNames out;
+  // Each header's names are decoded once, and only when it is looked at.
+  std::string decoded = disposition.empty() ? std::string() : headertext::DecodeNameParams(disposition, rules);
+  std::string_view param = "filename";
+  out.name = NameParam(decoded, param, rules);
+  if (out.name.empty()) {
+    decoded = content_type.empty() ? std::string() : headertext::DecodeNameParams(content_type, rules);
+    param = "name";
+    out.name = NameParam(decoded, param, rules);
+  }
+  // The UTF-8 form comes from the header the name came from.
+  std::string name = Utf8NameParam(decoded, param);
+  if (name.empty() || rules.CodePageHolds(name)) return out;
   const bool windows = rules.Separator() == '\\';
   // In UTF-8 every byte of a character beyond ASCII is 0x80 or above: a
   // separator or a refused character is always one of its own.
@@ -102,8 +100,9 @@ std::string PartFileUtf8Name(const std::string& content_type, const std::string&
     if (WindowsReserved(name)) name = "_" + name;
   }
   name = CutTo(name, kMostNameBytes, true);
-  if (name.empty() || name == "." || name == "..") return std::string();
-  return name;
+  if (name.empty() || name == "." || name == "..") return out;
+  out.utf8 = std::move(name);
+  return out;
 }
 
 std::string SafeFileName(const std::string& name, TextRules& rules) {

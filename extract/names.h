@@ -8,20 +8,21 @@
 
 namespace parvonel::extract {
 
-// The file name that a part's Content-Disposition (filename) or, failing
-// that, its Content-Type (name) gives, in the system's code page: encoded
-// words and RFC 2231 values decoded, the RFC 2231 form preferred where a
-// header has both. Each header text starts with its name and colon. Empty
-// when neither names a file.
-std::string PartFileName(const std::string& content_type, const std::string& disposition,
-                         TextRules& rules);
+struct PartNames {
+  // The file name that a part's Content-Disposition (filename) or, failing
+  // that, its Content-Type (name) gives, in the system's code page:
+  // encoded words and RFC 2231 values decoded, the RFC 2231 form preferred
+  // where a header has both. Empty when neither names a file.
+  std::string name;
+  // The same name whole, in UTF-8, where the system's code page cannot
+  // hold it (`name` then gives it with "_" for what the code page lacks),
+  // made safe as SafeFileName makes a name; empty otherwise, and always
+  // where the code page holds every name (Linux).
+  std::string utf8;
+};
 
-// The same name whole, in UTF-8, where the system's code page cannot hold
-// it (PartFileName then gives it with "_" for what the code page lacks),
-// made safe as SafeFileName makes a name; empty otherwise, and always where
-// the code page holds every name (Linux).
-std::string PartFileUtf8Name(const std::string& content_type, const std::string& disposition,
-                             TextRules& rules);
+// The names of a part; each header text starts with its name and colon.
+PartNames PartFileNames(const std::string& content_type, const std::string& disposition, TextRules& rules);
 
 // `name` as a file in the extraction folder may be called: cut to its last
 // component, control characters (and, on Windows, the characters Windows
