@@ -777,45 +777,63 @@ class Relines {
   bool cr_pending_ = false;
 };
 
+// A body in base64 or quoted-printable decoded into bytes a line at a
+// time; a hard line break of quoted-printable becomes LF.
+class BodyDecoder {
+ public:
+  explicit BodyDecoder(bool base64) : base64_(base64) {}
+  // Adds to `out` what `line` stands for.
+  void Feed(const Line& line, std::string& out) {
+    if (base64_) {
+      const std::size_t at = out.size();
+      out.resize(at + Base64Decoder::MaxOut(line.text.size()));
+      out.resize(at + b64_.Feed(line.text, out.data() + at));
+    } else {
+      qp_.Feed(line.text, !line.more, out);
+    }
+  }
+  // The body ended: adds what was held back.
+  void Finish(std::string& out) {
+    if (base64_) {
+      char tail[4];
+      std::size_t n = 0;
+      b64_.Finish(tail, &n);
+      out.append(tail, n);
+    } else {
+      qp_.Finish(out);
+    }
+  }
+
+ private:
+  bool base64_;
+  Base64Decoder b64_;
+  QpDecoder qp_{"\n"};
+};
+
 // A message text in base64 or quoted-printable: decoded and read as a
 // text for the blocks it may carry (a uuencoded file in a base64 text
 // body). Nothing is written for the text itself.
 class EncodedTextSink : public Sink {
  public:
-  EncodedTextSink(Context& c, bool base64) : scanner_(c, std::string(), false), lines_(scanner_), base64_(base64) {}
+  EncodedTextSink(Context& c, bool base64) : scanner_(c, std::string(), false), lines_(scanner_), dec_(base64) {}
 
   void Take(const Line& line) override {
-    if (base64_) {
-      scratch_.resize(Base64Decoder::MaxOut(line.text.size()));
-      const std::size_t n = b64_.Feed(line.text, scratch_.data());
-      lines_.Feed(scratch_.data(), n);
-    } else {
-      scratch_.clear();
-      qp_.Feed(line.text, !line.more, scratch_);
-      lines_.Feed(scratch_.data(), scratch_.size());
-    }
+    scratch_.clear();
+    dec_.Feed(line, scratch_);
+    lines_.Feed(scratch_.data(), scratch_.size());
   }
 
   void End() override {
-    if (base64_) {
-      char tail[4];
-      std::size_t n = 0;
-      b64_.Finish(tail, &n);
-      lines_.Feed(tail, n);
-    } else {
-      scratch_.clear();
-      qp_.Finish(scratch_);
-      lines_.Feed(scratch_.data(), scratch_.size());
-    }
+    scratch_.clear();
+    dec_.Finish(scratch_);
+    lines_.Feed(scratch_.data(), scratch_.size());
     lines_.End();
   }
 
  private:
   TextScanner scanner_;
   Relines lines_;
-  bool base64_;
-  Base64Decoder b64_;
-  QpDecoder qp_{"\n"};
+  BodyDecoder dec_;
   std::string scratch_;
 };
 
@@ -911,7 +929,7 @@ class DecodedBody : public InputStream {
  public:
   template <typename Source>
   DecodedBody(Source& source, bool base64)
-      : next_([&source](Line& line) { return source.NextBodyLine(line); }), base64_(base64) {}
+      : next_([&source](Line& line) { return source.NextBodyLine(line); }), dec_(base64) {}
 
   std::size_t Read(char* buf, std::size_t n) override {
     while (at_ == ready_.size()) {
@@ -919,13 +937,11 @@ class DecodedBody : public InputStream {
       ready_.clear();
       at_ = 0;
       Line line;
-      if (!next_(line)) {
-        Finish();
-      } else if (base64_) {
-        ready_.resize(Base64Decoder::MaxOut(line.text.size()));
-        ready_.resize(b64_.Feed(line.text, ready_.data()));
+      if (next_(line)) {
+        dec_.Feed(line, ready_);
       } else {
-        qp_.Feed(line.text, !line.more, ready_);
+        ended_ = true;
+        dec_.Finish(ready_);
       }
     }
     const std::size_t take = std::min(n, ready_.size() - at_);
@@ -943,23 +959,9 @@ class DecodedBody : public InputStream {
   }
 
  private:
-  void Finish() {
-    ended_ = true;
-    if (base64_) {
-      char tail[4];
-      std::size_t n = 0;
-      b64_.Finish(tail, &n);
-      ready_.assign(tail, n);
-    } else {
-      qp_.Finish(ready_);
-    }
-  }
-
   std::function<bool(Line&)> next_;
-  bool base64_;
+  BodyDecoder dec_;
   bool ended_ = false;
-  Base64Decoder b64_;
-  QpDecoder qp_{"\n"};
   std::string ready_;
   std::size_t at_ = 0;
 };
