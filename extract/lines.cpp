@@ -20,6 +20,7 @@ bool LineReader::Fill() {
     return false;
   }
   size_ += got;
+  no_run_ = false;
   return true;
 }
 
@@ -78,7 +79,7 @@ bool LineReader::Next(Line& line) {
 }
 
 bool LineReader::NextRun(std::string_view* run) {
-  if (unread_ || in_piece_ || start_ == size_) return false;
+  if (unread_ || in_piece_ || no_run_ || start_ == size_) return false;
   const char* from = buf_.get() + start_;
   const std::size_t avail = size_ - start_;
   if (*from == '-') return false;
@@ -95,10 +96,15 @@ bool LineReader::NextRun(std::string_view* run) {
   }
   if (!limit) {
     // Up to the last LF: a CR just before the end of what is buffered may
-    // still get its LF.
-    const char* lf = static_cast<const char*>(::memrchr(from, '\n', avail));
-    if (!lf) return false;
-    limit = lf + 1;
+    // still get its LF. Where there is none (lines that end in a lone CR),
+    // nothing more is looked for until the buffer is filled again.
+    const char* lf = end;
+    while (lf > from && lf[-1] != '\n') --lf;
+    if (lf == from) {
+      no_run_ = true;
+      return false;
+    }
+    limit = lf;
   }
   *run = std::string_view(from, static_cast<std::size_t>(limit - from));
   start_ += run->size();

@@ -48,6 +48,7 @@ class LineReader {
   bool eof_ = false;
   bool unread_ = false;
   bool in_piece_ = false;  // the last thing handed out was a piece of a longer line
+  bool no_run_ = false;    // no LF in what is buffered: NextRun waits for more
   Line last_;
 };
 
