@@ -557,10 +557,10 @@ TEST_F(ExtractProgram, TheInputOfAKilledRunIsRemovedByTheNext) {
   fs::create_directories(Path("prog"));
   const std::string input = Path("prog/parvonel.tmp");
   {
-    // A large text without a line end, read for a while: sparse, so it
-    // costs no disk.
+    // A mail whose body is read for a while (not binary data, which would
+    // go to unar); sparse, so it costs no disk.
     std::ofstream out(input, std::ios::binary);
-    out << "no mail\n";
+    out << "Subject: a long letter\r\n\r\n";
   }
   fs::resize_file(input, std::uintmax_t{8} << 30);
   const pid_t pid = ::fork();
