@@ -97,6 +97,22 @@ void OpenFolder(const std::string& folder) {
   ShellExecuteA(nullptr, "open", folder.c_str(), "", folder.c_str(), SW_SHOW);
 }
 
+// Marks the input moved aside as the file system marks a file it is
+// writing (hidden and system) and dates its making now, after this process
+// started: should this run be killed, a later one removes it, and never
+// while this one runs.
+void MarkUnfinished(const std::string& path) {
+  const HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    SetFileTime(h, &now, nullptr, nullptr);
+    CloseHandle(h);
+  }
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,23 +140,30 @@ int main(int argc, char** argv) {
 
   // The program's temporary file is moved aside at once, so that the next
   // run of the program can write its own, and removed when everything
-  // decoded.
+  // decoded. Marked as unfinished, it is removed by a later run should
+  // this one be killed: each run first clears what killed runs left beside
+  // the program's temporary file.
   std::string input = file;
   const char* temp_env = std::getenv("PARVONEL_TEMP_FILE");
   bool aside = false;
   if (temp_env && *temp_env && lstrcmpiA(FullPath(temp_env).c_str(), file.c_str()) == 0) {
-    const std::string moved = file.substr(0, file.find_last_of("\\/") + 1) + ".parvonel-" +
-                              std::to_string(GetCurrentProcessId()) + "-0.part";
+    const std::string folder = file.substr(0, file.find_last_of("\\/") + 1);
+    win32::RemoveStaleTemporaries(folder);
+    const std::string moved = folder + ".parvonel-" + std::to_string(GetCurrentProcessId()) + "-0.part";
     if (MoveFileExA(file.c_str(), moved.c_str(), 0)) {
       input = moved;
       aside = true;
+      MarkUnfinished(moved);
     }
   }
   auto put_back = [&](bool done) {
     if (!aside) return;
     if (done) {
       DeleteFileA(input.c_str());
-    } else if (!MoveFileExA(input.c_str(), file.c_str(), 0)) {
+      return;
+    }
+    SetFileAttributesA(input.c_str(), attributes);
+    if (!MoveFileExA(input.c_str(), file.c_str(), 0)) {
       std::printf("%s: kept as %s\n", file.c_str(), input.c_str());
     }
   };

@@ -179,11 +179,8 @@ bool ProcessLives(DWORD pid, const FILETIME& made) {
   return lives;
 }
 
-// Removes from `folder` the temporary files that a run of this program
-// left when it was killed: named as CreateTemporary names them, still
-// marked as unfinished, and of a process that has ended. A file that a
-// process still writes is also held open without sharing, so it could not
-// be removed anyway.
+}  // namespace
+
 void RemoveStaleTemporaries(const std::string& folder) {
   static std::set<std::string> swept;
   if (!swept.insert(folder).second) return;
@@ -203,6 +200,8 @@ void RemoveStaleTemporaries(const std::string& folder) {
   } while (FindNextFileW(find, &found));
   FindClose(find);
 }
+
+namespace {
 
 // A temporary file beside `path`, created new (CREATE_NEW): it can be no
 // link and no file that someone else holds. INVALID_HANDLE_VALUE with the

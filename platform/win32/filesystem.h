@@ -30,4 +30,12 @@ class Win32FileSystem : public FileSystem {
   std::optional<std::int64_t> SecondsSinceWritten(const std::string& path) override;
 };
 
+// Removes from `folder` the temporary files that a run of this program
+// left when it was killed: named as CreateNew names them, still marked as
+// unfinished (hidden and system), and of a process that has ended or
+// started after the file was made. A file that a process still writes is
+// also held open without sharing, so it could not be removed anyway. Each
+// folder is looked at once per run.
+void RemoveStaleTemporaries(const std::string& folder);
+
 }  // namespace parvonel::win32

@@ -14,7 +14,8 @@ email and binascii, unar for BinHex) reads out of the same input. Then:
 a name that is taken gets "name (1).ext" and the user's file is kept; the
 exit statuses 0, 1 and 2; the program's temporary file named by
 PARVONEL_TEMP_FILE is removed after a run that decoded everything and
-given back after one that did not.
+given back after one that did not, and a later run removes it where a
+killed run left it aside.
 
 PARVONEL_EXTRACT_UNATTENDED is set for every run: the decoder then says on
 standard error which folder it would open in Explorer and what its message
@@ -25,12 +26,14 @@ import binascii
 import email
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 from email import policy
 
-from wine_support import Checks, Run, files, read, summary, win, write
+from wine_support import Checks, Run, Start, files, read, summary, win, write
 
 build, extract_exe, program_exe, source = sys.argv[1:5]
 batch = os.path.join(source, "tests", "fixtures", "batch")
@@ -201,6 +204,38 @@ try:
             check(run.status == 1 and left == {"parvonel.tmp": content},
                   "temporary file, %s: given back under its name, nothing else left" % what,
                   "%s; left %s" % (run, summary(left)))
+    # A run killed while it holds the temporary file aside leaves it marked
+    # as unfinished; the next run given a temporary file in that folder
+    # removes it, and leaves a file of the user's named the same way.
+    shutil.rmtree(prog)
+    os.makedirs(prog)
+    with open(tmp, "wb") as f:
+        # A mail whose body is read for a while (not binary data, which
+        # would end the run at once); sparse, so it costs no disk.
+        f.write(b"Subject: a long letter\r\n\r\n")
+        f.truncate(8 << 30)
+    out = os.path.join(work, "killed-out")
+    started = Start(build, [extract_exe, win(tmp)],
+                    {"PARVONEL_EXTRACT_DIR": win(out), "PARVONEL_TEMP_FILE": win(tmp)})
+    aside = []
+    deadline = time.time() + 120
+    while not aside and time.time() < deadline and started.process.poll() is None:
+        aside = [n for n in os.listdir(prog) if n.startswith(".parvonel-") and n.endswith("-0.part")]
+        time.sleep(0.01)
+    time.sleep(0.2)  # past the marking, which follows the move at once
+    started.process.kill()
+    started.process.communicate()
+    check(len(aside) == 1 and started.process.returncode == -signal.SIGKILL,
+          "killed run: the temporary file was moved aside and the run killed", "%s, status %s" % (
+              aside, started.process.returncode))
+    users = os.path.join(prog, ".parvonel-1-0.part")
+    write(users, b"mine")
+    write(tmp, read(os.path.join(batch, "att.txt.tmp")))
+    run = extract(tmp, out, {"PARVONEL_TEMP_FILE": win(tmp)})
+    left = files(prog)
+    check(run.status == 0 and left == {".parvonel-1-0.part": b"mine"},
+          "killed run: the next run removes what it left, and only that", "%s; left %s" % (run, summary(left)))
+
     # Another file than the one PARVONEL_TEMP_FILE names is never removed.
     other = os.path.join(work, "kept.tmp")
     write(other, read(os.path.join(batch, "att.txt.tmp")))
