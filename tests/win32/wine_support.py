@@ -53,6 +53,17 @@ def files(folder):
     return found
 
 
+def desktop(build):
+    """The Linux path of the prefix's Desktop folder, where the program's
+    extraction folder lies when no archiver names another."""
+    done = subprocess.run([os.path.join(build, "wine-run.sh"), "cmd", "/c", "echo %USERPROFILE%\\Desktop"],
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+    path = done.stdout.decode("cp932").strip()
+    unix = subprocess.run(["sh", "-c", '. "$1/wine-env.sh" 2>/dev/null; winepath -u "$2"', "sh", build, path],
+                          capture_output=True, timeout=120)
+    return unix.stdout.decode().strip()
+
+
 def summary(found):
     return "{" + ", ".join("%s: %d bytes" % (n, len(b)) for n, b in sorted(found.items())) + "}"
 
@@ -74,10 +85,10 @@ class Run:
     """A program of the build run under Wine to its end. Its output is in
     the code page (Shift_JIS) and read as such, line ends as LF."""
 
-    def __init__(self, build, args, env=None, started=None):
+    def __init__(self, build, args, env=None, started=None, timeout=300):
         if started is None:
             started = Start(build, args, env)
-        out, err = started.process.communicate(timeout=300)
+        out, err = started.process.communicate(timeout=timeout)
         self.status = started.process.returncode
         self.out = out.decode("cp932", "replace").replace("\r\n", "\n")
         self.err = err.decode("cp932", "replace").replace("\r\n", "\n")
