@@ -15,10 +15,11 @@ ends, is given to `parvonel.exe --batch /m`, and the LF one once more as a
 dropped file (no "/m"), into a fresh extraction folder (the prefix's
 Desktop\\parvonel, where the program writes its own parts and where it
 sends its decoder). Once the decoder is done:
-- the extraction folder holds exactly the table's files, under their
-  names and byte for byte (a file the program writes from a text part as
-  it stands has the line ends of the mail);
-- no temporary file is left beside the program;
+- every file of the table stands in the extraction folder under its name,
+  byte for byte (a file the program writes from a text part as it stands
+  has the line ends of the mail); files beyond the table are named in a
+  note, and none may be a partly written one;
+- the temporary file the program handed to its decoder is gone;
 - the same mail a second time into the same folder replaces nothing: the
   first run's files keep their bytes, and the second run's files stand
   beside them under numbered names ("name (1).ext").
@@ -207,7 +208,10 @@ try:
             got, run = through_the_program(data, mail_switch)
             total += len(want)
             right += sum(1 for n, b in want.items() if got.get(n) == b)
-            check(run.status == 0 and "error: " not in run.err, what + ": exit 0, no error", run)
+            shipped = "launch: %s\\parvonel-extract.exe " % win(prog)
+            check(run.status == 0 and "error: " not in run.err and
+                  all(l.startswith(shipped) for l in run.err.split("\n") if l.startswith("launch: ")),
+                  what + ": exit 0, no error, the shipped decoder started if any", run)
             check(all(got.get(n) == b for n, b in want.items() if n not in faults),
                   what + ": every file of the table under its name, byte for byte",
                   "%s\n%s" % (differences(got, want), run))
