@@ -234,6 +234,20 @@ inline std::vector<MailCase> Cases() {
                     {"\u30c6\u30b9\u30c8re\ufffdport.bin", c}},
                    {"\u5199\u771f(2).jpg", "\u4f1a\u8b70\u301c\u8b70\u4e8b\u9332\u2212\u2016.txt"}});
 
+  // A text part whose only name is an RFC 2231 UTF-8 one with a byte UTF-8
+  // does not allow: the name keeps the rest, the byte replaced.
+  cases.push_back({"a text part named only in RFC 2231 UTF-8 with a bad byte",
+                   head + Crlf({"Content-Type: multipart/mixed; boundary=\"r1\"", ""}) +
+                       Part("r1", {"Content-Type: text/plain; charset=utf-8", "Content-Transfer-Encoding: 7bit"},
+                            "body\r\n") +
+                       Part("r1",
+                            {"Content-Type: text/plain; charset=utf-8;", " name*=utf-8'ja'my%20notes%8A.txt",
+                             "Content-Transfer-Encoding: 7bit"},
+                            "delta end\r\ntext\r\n") +
+                       Close("r1"),
+                   {{"my notes\ufffd.txt", "delta end\r\ntext"}},
+                   {"my notes\ufffd.txt"}});
+
   cases.push_back({"a disposition without a name ahead of its type, after a named part",
                    head + Crlf({"Content-Type: multipart/mixed; boundary=\"d1\""}) + "\r\n" +
                        B64Part("d1", "application/octet-stream", "; name=\"first.bin\"", a) +

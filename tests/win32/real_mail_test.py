@@ -83,7 +83,7 @@ def without_last_line_end(data):
 
 
 # (case, how it is given, the table's name of the file, the name it comes
-# out under, what its bytes come out as, why)
+# out under (None: it is lost), what its bytes come out as, why)
 KNOWN_FAULTS = [
     ("a single-part text/plain mail naming a file", "LF, dropped", "note.txt", "note.txt",
      without_last_line_end, "the decoder, given a single-part mail itself, drops the body's last line end"),
@@ -96,6 +96,10 @@ KNOWN_FAULTS = [
     ("unnamed attachments beside a signature", "LF, dropped", table, out, same,
      "the decoder, given the mail itself, names unnamed attachments its own way")
     for table, out in (("mail-part2.ics", "attachment-1.ics"), ("mail-part3.pdf", "attachment-2.pdf"))
+] + [
+    ("a text part named only in RFC 2231 UTF-8 with a bad byte", how, "my notes\ufffd.txt", None, same,
+     "a UTF-8 name with a byte UTF-8 does not allow is refused whole, and the part, now unnamed, is not "
+     "written") for how in ("CR LF, /m", "LF, dropped")
 ]
 
 
@@ -216,8 +220,10 @@ try:
                   what + ": every file of the table under its name, byte for byte",
                   "%s\n%s" % (differences(got, want), run))
             for name, (out, bytes_as, why) in faults.items():
-                check(got.get(name) != want[name] and got.get(out) == bytes_as(want[name]),
-                      "%s: known fault, %s comes out as %s: %s" % (what, name, out, why),
+                as_known = want[name] not in got.values() if out is None else got.get(out) == bytes_as(want[name])
+                check(got.get(name) != want[name] and as_known,
+                      "%s: known fault, %s %s: %s" % (what, name, "is lost" if out is None else "comes out as " + out,
+                                                      why),
                       "it no longer does: take it off KNOWN_FAULTS; %s" % differences(got, want))
             others = sorted(set(got) - set(want) - {out for out, _, _ in faults.values()})
             if others:
