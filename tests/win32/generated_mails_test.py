@@ -36,11 +36,10 @@ whose other attachments are all right, which --min-share holds.
 import argparse
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
-from wine_support import Run, Start, desktop, files, win, write
+from wine_support import UserRun, desktop, files, win, write
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "mailgen"))
 import compare  # noqa: E402
@@ -111,15 +110,6 @@ def main(argv=None):
         shutil.copy(args.extract, os.path.join(prog, "parvonel-extract.exe"))
         alone_out = os.path.join(work, "alone")
 
-        def run(argv, env=None):
-            started = Start(args.build, argv, env)
-            try:
-                return Run(args.build, None, started=started, timeout=120)
-            except subprocess.TimeoutExpired:
-                started.process.kill()
-                started.process.communicate()
-                return None
-
         for index in range(args.first, args.first + args.count):
             raw, features, expected = mailgen.generate(args.seed, index)
             expected = [windows_expected(e) for e in expected]
@@ -130,26 +120,26 @@ def main(argv=None):
             features = dict(features, invocation="/m" if mail_switch else "dropped")
 
             shutil.rmtree(extracted, ignore_errors=True)
-            done = run([program, "--batch"] + (["/m"] if mail_switch else []) + [win(mail)])
+            done = UserRun(args.build, [program, "--batch"] + (["/m"] if mail_switch else []) + [win(mail)])
             found = files(extracted)
             ours = compare.judge(expected, found)
 
             shutil.rmtree(alone_out, ignore_errors=True)
-            run([args.extract, win(mail)], {"PARVONEL_EXTRACT_DIR": win(alone_out)})
+            UserRun(args.build, [args.extract, win(mail)], {"PARVONEL_EXTRACT_DIR": win(alone_out)})
             alone = compare.judge(expected, files(alone_out))
 
             results.append({
                 "index": index,
                 "features": features,
-                "status": done.status if done else None,
-                "launched": bool(done and "launch: " in done.err),
+                "status": done.status,
+                "launched": "launch: " in done.err,
                 "attachments": [
                     {"name": e["name"], "form": e["form"], "name_form": e.get("name_form"), "size": len(e["data"]),
                      "exact": o[0], "bytes": o[1], "alone_exact": a[0], "alone_bytes": a[1], "python": False,
                      "apart": apart(e, features)}
                     for e, o, a in zip(expected, ours, alone)],
                 "extra": sorted(set(found) - {e["name"] for e in expected}),
-                "log": done.err if done else "(no end within 120 s)",
+                "log": done.err if done.status is not None and done.decoder_done else "(no end within 120 s) " + done.err,
             })
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -53,11 +53,10 @@ import json
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 
-from wine_support import Checks, Run, Start, desktop, files, read, summary, win, write
+from wine_support import Checks, Run, UserRun, desktop, files, read, summary, win, write
 
 build, program_exe, extract_exe, writer_exe = sys.argv[1:5]
 checks = Checks()
@@ -123,21 +122,12 @@ def differences(got, want):
     return "missing %s, wrong bytes %s, extra %s; got %s" % (missing, wrong, extra, summary(got))
 
 
-class Outcome:
-    """A run of the program to its end, its decoder's too: the standard
-    error of both and the end of the standard output (the memo, which
-    shows the mail itself)."""
+class Outcome(UserRun):
+    """A run of the program and its decoder, shown with the end of the
+    standard output only (the memo, which shows the mail itself)."""
 
     def __init__(self, args):
-        started = Start(build, args)
-        try:
-            run = Run(build, None, started=started, timeout=120)
-        except subprocess.TimeoutExpired:
-            started.process.kill()
-            started.process.communicate()
-            self.status, self.out, self.err = None, "", "(no end within 120 s)"
-            return
-        self.status, self.out, self.err = run.status, run.out, run.err
+        super().__init__(build, args)
 
     def launched(self):
         """The file the program handed to its decoder, or None."""
@@ -147,8 +137,8 @@ class Outcome:
         return None
 
     def __str__(self):
-        tail = self.out[-600:]
-        return "status %s; err: %r; output ends: %r" % (self.status, self.err, tail)
+        return "status %s; decoder done: %s; err: %r; output ends: %r" % (self.status, self.decoder_done, self.err,
+                                                                         self.out[-600:])
 
 
 work = tempfile.mkdtemp(prefix="real-mail-test.", dir=os.path.join(build, "wine"))
@@ -173,8 +163,6 @@ try:
         """The program on `raw` as mail.eml, its decoder run to its end: the
         files of the extraction folder and the outcome of the run."""
         write(mail, raw)
-        # The decoder inherits the program's output, so the run ends when
-        # the decoder has ended too.
         run = Outcome([program, "--batch"] + (["/m"] if mail_switch else []) + [win(mail)])
         return files(extracted), run
 
@@ -213,7 +201,7 @@ try:
             total += len(want)
             right += sum(1 for n, b in want.items() if got.get(n) == b)
             shipped = "launch: %s\\parvonel-extract.exe " % win(prog)
-            check(run.status == 0 and "error: " not in run.err and
+            check(run.status == 0 and run.decoder_done and "error: " not in run.err and
                   all(l.startswith(shipped) for l in run.err.split("\n") if l.startswith("launch: ")),
                   what + ": exit 0, no error, the shipped decoder started if any", run)
             check(all(got.get(n) == b for n, b in want.items() if n not in faults),
@@ -240,7 +228,8 @@ try:
             new = {n: b for n, b in again.items() if n not in got}
             numbered = all(NUMBERED.match(n) and any(unnumbered(n) == unnumbered(o) and b == got[o] for o in got)
                            for n, b in new.items())
-            check(run.status == 0 and kept and numbered and sorted(new.values()) == sorted(got.values()),
+            check(run.status == 0 and run.decoder_done and kept and numbered and
+                  sorted(new.values()) == sorted(got.values()),
                   what + ": a second run replaces nothing, its files numbered",
                   "first run %s; after the second %s\n%s" % (summary(got), summary(again), run))
             temporary_file_taken(what + ", again", run)
