@@ -250,6 +250,19 @@ def summarize(results, out):
     return all_exact / mails if mails else 0.0, worse
 
 
+def verdict(got, worse, min_share, no_worse):
+    """The exit status: 1 when the share `got` of mails all right is below
+    `min_share`, or when `no_worse` and some mails are `worse`."""
+    ok = True
+    if min_share is not None and got < min_share:
+        print("\nFAIL: %.1f%% of mails all right, below %.1f%%" % (100 * got, 100 * min_share))
+        ok = False
+    if no_worse and worse:
+        print("\nFAIL: %d mails worse than with the decoder alone" % len(worse))
+        ok = False
+    return 0 if ok else 1
+
+
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--program", required=True, help="the built parvonel")
@@ -309,14 +322,7 @@ def main(argv=None):
     if args.json:
         with open(args.json, "w") as f:
             json.dump(results, f, ensure_ascii=False, indent=1)
-    ok = True
-    if args.min_share is not None and got < args.min_share:
-        print("\nFAIL: %.1f%% of mails all right, below %.1f%%" % (100 * got, 100 * args.min_share))
-        ok = False
-    if args.no_worse and worse:
-        print("\nFAIL: %d mails worse than with the decoder alone" % len(worse))
-        ok = False
-    return 0 if ok else 1
+    return verdict(got, worse, args.min_share, args.no_worse)
 
 
 if __name__ == "__main__":

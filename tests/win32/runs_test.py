@@ -29,25 +29,15 @@ import os
 import quopri
 import random
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 
-from wine_support import Checks, Run, Start, files, read, summary, win, write
+from wine_support import Checks, Run, Start, desktop, files, read, summary, win, write
 
 build, program_exe, extract_exe, late_reader_exe = sys.argv[1:5]
 checks = Checks()
 check = checks.check
-
-
-def desktop():
-    done = subprocess.run([os.path.join(build, "wine-run.sh"), "cmd", "/c", "echo %USERPROFILE%\\Desktop"],
-                          stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
-    path = done.stdout.decode("cp932").strip()
-    unix = subprocess.run(["sh", "-c", '. "$1/wine-env.sh" 2>/dev/null; winepath -u "$2"', "sh", build, path],
-                          capture_output=True, timeout=120)
-    return unix.stdout.decode().strip()
 
 
 def lines(data, width):
@@ -71,7 +61,7 @@ bodies = [
 ]
 
 work = tempfile.mkdtemp(prefix="runs-test.", dir=os.path.join(build, "wine"))
-extracted = os.path.join(desktop(), "parvonel")
+extracted = os.path.join(desktop(build), "parvonel")
 try:
     prog = os.path.join(work, "prog")
     os.makedirs(prog)
