@@ -110,7 +110,7 @@ namespace {
 // at a time with the compiler's generic vectors (the machine's own vector
 // instructions, whatever the machine): both kinds of line end are found
 // in one pass over a line, where memchr would take one pass for each.
-const char* FindCrOrLf(const char* from, const char* to) {
+inline __attribute__((always_inline)) const char* FindCrOrLf(const char* from, const char* to) {
   using Block = char __attribute__((vector_size(16)));
   for (; to - from >= 16; from += 16) {
     Block bytes;
@@ -250,6 +250,63 @@ std::string_view TextFile::ReadPieceView(std::size_t longest, bool& ended) {
   ended = Take(spill_, longest, longest);
   mid_line_ = !ended;
   return spill_;
+}
+
+void TextFile::PassOverLines(const LineStarts& starts) {
+  while (!Eof()) {
+    // The lines that lie whole in the buffer are passed over here, one after
+    // the other, without a call per line: on a text of short lines the
+    // bookkeeping would cost more than the search for the line end.
+    const char* const begin = buf_.data();
+    const char* const stop = begin + eof_at_;
+    const char* p = begin + pos_;
+    End last = last_end_;
+    End before = prev_end_;
+    bool stopped = false;
+    while (p < stop) {
+      const char first = *p;
+      const bool empty = first == kCr || (lf_ends_ && first == kLf);
+      if (empty ? starts.StopsAtEmpty() : starts.StopsAt(static_cast<unsigned char>(first))) {
+        stopped = true;
+        break;
+      }
+      const char* e = lf_ends_ ? FindCrOrLf(p, stop) : static_cast<const char*>(std::memchr(p, kCr, stop - p));
+      // The line runs on past the buffer (or up to a 0x1A): left to the
+      // general reading below.
+      if (e == nullptr || e == stop || (*e == kCr && e + 1 == stop)) break;
+      before = last;
+      if (*e == kLf) {
+        last = kLfEnd;
+        p = e + 1;
+      } else if (e[1] == kLf) {
+        last = kCrLfEnd;
+        p = e + 2;
+      } else {
+        last = kCrEnd;
+        p = e + 1;
+      }
+    }
+    pos_ = static_cast<std::size_t>(p - begin);
+    last_end_ = last;
+    prev_end_ = before;
+    mid_line_ = false;
+    if (stopped) return;
+    if (p == stop || Eof()) continue;
+    // A line the loop above left: one that ends past the buffer, or at a
+    // CR that is the buffer's last byte. Passed over by the general reading
+    // when it stops nothing, none of it held.
+    const char first = buf_[pos_];
+    const bool empty = first == kCr || (lf_ends_ && first == kLf);
+    if (empty ? starts.StopsAtEmpty() : starts.StopsAt(static_cast<unsigned char>(first))) return;
+    StartLine();
+    const std::size_t line_end = LineEnd();
+    if (line_end < eof_at_) {
+      TakeLineEnd(line_end);
+      continue;
+    }
+    spill_.clear();
+    Take(spill_, 0, std::string::npos);
+  }
 }
 
 void TextFile::WriteLineSlow(std::string_view line) {

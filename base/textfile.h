@@ -15,6 +15,7 @@
 // through.
 #pragma once
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -24,6 +25,22 @@
 #include "base/stream.h"
 
 namespace parvonel {
+
+// The lines a scan must look at, told by their first byte: for
+// TextFile::PassOverLines. An empty line is told by `empty`, whatever
+// byte ends it.
+class LineStarts {
+ public:
+  constexpr LineStarts(std::string_view first_bytes, bool empty) : empty_(empty) {
+    for (const char c : first_bytes) stops_[static_cast<unsigned char>(c)] = true;
+  }
+  bool StopsAt(unsigned char first_byte) const { return stops_[first_byte]; }
+  bool StopsAtEmpty() const { return empty_; }
+
+ private:
+  std::array<bool, 256> stops_{};
+  bool empty_;
+};
 
 // Which bytes end a line when a file is read as lines. The platform decides
 // (TextRules::TextLineEnds): Windows keeps kCr, where a lone LF stays in
@@ -73,6 +90,13 @@ class TextFile {
   // follows, which the next call returns. For copying lines of any length
   // in bounded memory.
   std::string_view ReadPieceView(std::size_t longest, bool& ended);
+  // Reads past whole lines up to the next line that `starts` stops at
+  // (which the next read returns) or the end of the file. Nothing of a
+  // line passed over is held or copied; the last of them counts as the
+  // last line read (LastLineEnd). For scans that look only at lines that
+  // begin a certain way: on a long text most lines cost only the search
+  // for their end.
+  void PassOverLines(const LineStarts& starts);
 
   // The bytes that ended the last line read: CR LF, CR, LF, or nothing
   // (the line ran to the end of the file or a 0x1A). A CR LF whose LF

@@ -200,6 +200,76 @@ TEST(TextFileReader, LineViewsGiveTheSameLines) {
   }
 }
 
+// PassOverLines reads past the lines a scan has no use for: reading with it
+// between lines must give exactly the lines that start as asked, in order,
+// each with the line end before it as a plain reading reports it.
+TEST(TextFileReader, PassingOverLinesKeepsTheLinesAskedFor) {
+  const std::string block(65535, 'x');
+  std::string short_lines;  // every line end at every place of a 16-byte stretch
+  for (int len = 0; len <= 40; ++len) {
+    for (const char* end : {"\n", "\r\n", "\r"}) short_lines += std::string(len, len % 3 ? 'q' : 'c') + end;
+  }
+  const std::string inputs[] = {
+      short_lines,
+      std::string("c1\r\nq2\r\n\r\nc3\nq4\rq5\n\nc6"),
+      block + "\r\nc-next\r\n",                      // CR last in the buffer, LF first in the next
+      block + "\rc-after-a-bare-cr\r\n",              // a bare CR last in the buffer
+      std::string(65534, 'x') + "\r\rc\r\n",           // a bare CR, then a CR LF across the buffers
+      block + "xx\r\ncsecond",                         // a line running into the next buffer
+      "c" + std::string(200000, 'y') + "\r\nz\r\nc",   // a line across four buffers, stopped at
+      std::string(200000, 'y') + "\r\nc",               // the same, passed over
+      block + "x" + std::string("\x1A" "c-after\r\n", 10),  // 0x1A first in the next buffer
+      std::string("ab\r\ncd\x1A" "c\r\ngh", 12),        // 0x1A within the buffer
+      block + "\n" + std::string(70000, 'c') + "\rn\nend",  // lone LFs, a CR-only line end
+      std::string(100000, '\r') + "c",                  // empty lines ended by CR alone
+      std::string("\nc\r\n\nq"),                        // a line that starts with a lone LF
+  };
+  const LineStarts starts[] = {LineStarts("c", false), LineStarts("c", true), LineStarts("", true),
+                               LineStarts("", false), LineStarts("cqxyz\n", false)};
+  for (const LineEnds ends : {LineEnds::kCr, LineEnds::kCrOrLf}) {
+    for (const std::string& data : inputs) {
+      // What a plain reading gives: each line and the end before it.
+      fake::FakePlatform f;
+      f.fs.files["/in"] = data;
+      std::vector<std::string> lines, ends_before;
+      TextFile plain;
+      plain.Reset(f.fs.OpenRead("/in"), "/in", ends);
+      std::string line;
+      while (!plain.Eof()) {
+        plain.ReadLine(line);
+        lines.push_back(line);
+        ends_before.emplace_back(plain.LineEndBefore());
+      }
+      const std::string last_end(plain.LastLineEnd());
+      for (std::size_t s = 0; s < std::size(starts); ++s) {
+        std::vector<std::string> want, want_ends, got, got_ends;
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+          const bool stop = lines[k].empty() ? starts[s].StopsAtEmpty()
+                                             : starts[s].StopsAt(static_cast<unsigned char>(lines[k][0]));
+          if (!stop) continue;
+          want.push_back(lines[k]);
+          want_ends.push_back(ends_before[k]);
+        }
+        TextFile in;
+        in.Reset(f.fs.OpenRead("/in"), "/in", ends);
+        for (;;) {
+          in.PassOverLines(starts[s]);
+          if (in.Eof()) break;
+          in.ReadLine(line);
+          got.push_back(line);
+          got_ends.emplace_back(in.LineEndBefore());
+        }
+        const std::string where = std::to_string(data.size()) + " bytes, starts " + std::to_string(s) +
+                                  ", lone LF ends a line: " + std::to_string(ends == LineEnds::kCrOrLf);
+        EXPECT_EQ(got, want) << where;
+        EXPECT_EQ(got_ends, want_ends) << where;
+        // Passed over to the end, the last line's end is known as well.
+        EXPECT_EQ(std::string(in.LastLineEnd()), last_end) << where;
+      }
+    }
+  }
+}
+
 TEST(TextFileReader, TenMegabyteLine) {
   std::string data(10 * 1024 * 1024, 'Q');
   data += "\r\nend";
