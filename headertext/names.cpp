@@ -329,6 +329,7 @@ class Utf8Rules : public TextRules {
   }
   std::string SystemToUtf8(const std::string& text) override { return text; }
   bool CodePageHolds(const std::string&) override { return true; }
+  bool CodePageHoldsEverything() override { return true; }
   std::string PathCase(const std::string& path) override { return path; }
   std::size_t FindChar(char c, const std::string& s) override {
     const std::size_t at = s.find(c);
@@ -433,9 +434,10 @@ std::string ExtensionOfType(const std::string& media_type) {
 std::string DecodeNameParams(const std::string& text, TextRules& rules, bool last_component,
                              const std::string* utf8_text) {
   const std::string decoded = DecodeWith(text, rules, last_component);
-  // A text without anything to decode keeps its bytes; so does every
-  // text on a system whose code page holds every name.
-  if (decoded == text && !utf8_text) return decoded;
+  // A text without anything to decode keeps its bytes. Where the code page
+  // holds every name, no name needs its UTF-8 form beside it, and the text
+  // is not decoded a second time to find one.
+  if ((decoded == text && !utf8_text) || rules.CodePageHoldsEverything()) return decoded;
   Utf8Rules utf8(rules);
   const std::string real = DecodeWith(utf8_text ? *utf8_text : rules.SystemToUtf8(text), utf8, last_component);
   return WithUtf8Names(decoded, real, rules);
