@@ -28,6 +28,24 @@ TEST(TextRules, LowerCasingTouchesOnlyAToZ) {
   EXPECT_EQ(out, std::string("azaz\x83\x61\xC4@["));
 }
 
+// FindNoCase answers as a search of the lower-cased text would, from any
+// starting place, without making the copy.
+TEST(TextRules, FindNoCaseIsASearchOfTheLowerCasedText) {
+  const std::string hays[] = {"", "a", "Content-Type: A/B; NAME=\"x\"; name=\"y\"", "nAmE=nAMe=name=",
+                              "FileName*=x; Name=", "\x83\x4E\x83\x6E name=", "@[`{ AZaz", "aaaaA"};
+  const std::string needles[] = {"name=", "n", "filename", "content-type:", "a", "aa", "@", "`", "name*", "z"};
+  for (const std::string& hay : hays) {
+    const std::string low = LowerAnsi(hay);
+    for (const std::string& needle : needles) {
+      for (std::size_t from = 0; from <= hay.size() + 1; ++from) {
+        EXPECT_EQ(FindNoCase(hay, needle, from), low.find(needle, from))
+            << "'" << needle << "' in '" << hay << "' from " << from;
+      }
+    }
+  }
+  EXPECT_EQ(FindNoCase("abc", ""), std::string::npos);
+}
+
 TEST(TextRules, FullStopIsAddedOnce) {
   EXPECT_EQ(WithFullStop("Cannot open file /x"), "Cannot open file /x.");
   EXPECT_EQ(WithFullStop("Done."), "Done.");
