@@ -106,12 +106,25 @@ bool TextFile::EofSlow() {
 
 namespace {
 
+// Sixteen bytes, compared all at once with the compiler's generic vectors.
+using Block = char __attribute__((vector_size(16)));
+
+// One bit a byte of a comparison's result, the first byte lowest.
+inline std::uint32_t BitPerByte(Block hit) {
+#if defined(__SSE2__)
+  return static_cast<std::uint32_t>(__builtin_ia32_pmovmskb128(hit));
+#else
+  std::uint32_t bits = 0;
+  for (int k = 0; k < 16; ++k) bits |= static_cast<std::uint32_t>(hit[k] & 1) << k;
+  return bits;
+#endif
+}
+
 // The first CR or LF in [from, to), or `to`. Sixteen bytes are compared
 // at a time with the compiler's generic vectors (the machine's own vector
 // instructions, whatever the machine): both kinds of line end are found
 // in one pass over a line, where memchr would take one pass for each.
 inline __attribute__((always_inline)) const char* FindCrOrLf(const char* from, const char* to) {
-  using Block = char __attribute__((vector_size(16)));
   for (; to - from >= 16; from += 16) {
     Block bytes;
     std::memcpy(&bytes, from, sizeof bytes);
@@ -307,6 +320,52 @@ void TextFile::PassOverLines(const LineStarts& starts) {
     spill_.clear();
     Take(spill_, 0, std::string::npos);
   }
+}
+
+namespace {
+
+// A bit for each CR and each LF of 64 bytes, the first byte lowest.
+inline void LineEndBits(const char* at, std::uint64_t& cr, std::uint64_t& lf) {
+  cr = lf = 0;
+  for (int k = 0; k < 4; ++k) {
+    Block bytes;
+    std::memcpy(&bytes, at + 16 * k, sizeof bytes);
+    cr |= static_cast<std::uint64_t>(BitPerByte(bytes == kCr)) << (16 * k);
+    lf |= static_cast<std::uint64_t>(BitPerByte(bytes == kLf)) << (16 * k);
+  }
+}
+
+}  // namespace
+
+std::string_view TextFile::ReadCrLfLines() {
+  if (Eof() || mid_line_) return {};
+  const char* const from = buf_.data() + pos_;
+  const std::size_t avail = eof_at_ - pos_;
+  // 64 bytes at a time, a bit per CR and per LF. The run stops ahead of
+  // the first stretch with a CR not followed by LF, an LF not preceded by
+  // CR, or an empty line, and ends after its last LF.
+  std::size_t good = 0;          // bytes of whole lines so far
+  std::uint64_t cr_before = 0;   // the byte before the stretch is a CR
+  std::uint64_t lf_before = 1;   // ... an LF (or the run's start)
+  bool several = false;          // the run holds more than one line
+  for (std::size_t at = 0; at + 64 <= avail; at += 64) {
+    std::uint64_t cr, lf;
+    LineEndBits(from + at, cr, lf);
+    if (lf != ((cr << 1) | cr_before)) break;
+    if ((cr & ((lf << 1) | lf_before)) != 0) break;
+    if (lf != 0) {
+      several = several || good != 0 || (lf & (lf - 1)) != 0;
+      good = at + 64 - static_cast<std::size_t>(std::countl_zero(lf));
+    }
+    cr_before = cr >> 63;
+    lf_before = lf >> 63;
+  }
+  if (good == 0) return {};
+  StartLine();
+  if (several) prev_end_ = kCrLfEnd;
+  last_end_ = kCrLfEnd;
+  pos_ += good;
+  return {from, good};
 }
 
 void TextFile::WriteLineSlow(std::string_view line) {

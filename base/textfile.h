@@ -97,6 +97,13 @@ class TextFile {
   // begin a certain way: on a long text most lines cost only the search
   // for their end.
   void PassOverLines(const LineStarts& starts);
+  // Reads the whole lines from here on that lie in the buffer, end with CR
+  // LF and are not empty, and returns them as they stand, line ends and
+  // all: bytes that a copy line by line with WriteLine would write
+  // unchanged. Empty when the next line is not such a line; a copy then
+  // reads it the general way. The view stays valid until the next Eof(),
+  // read or Close().
+  std::string_view ReadCrLfLines();
 
   // The bytes that ended the last line read: CR LF, CR, LF, or nothing
   // (the line ran to the end of the file or a 0x1A). A CR LF whose LF

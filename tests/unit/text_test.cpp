@@ -288,6 +288,70 @@ TEST(TextFileReader, PassingOverLinesKeepsTheLinesAskedFor) {
   }
 }
 
+// ReadCrLfLines hands out runs of lines that a copy of the non-empty lines
+// would write unchanged: a copy that takes them as runs where it can must
+// write the same bytes as one that goes line by line, and leave the same
+// line ends reported.
+TEST(TextFileReader, CrLfRunsCopyAsLineByLine) {
+  std::string crlf;  // lines of every length; each defect placed once at every place of a block
+  for (int len = 1; len <= 40; ++len) crlf += std::string(len, 'b') + "\r\n";
+  std::vector<std::string> inputs = {crlf, crlf + "tail", "\r\n" + crlf, crlf + std::string(65536, 'q') + "\r\n" + crlf};
+  for (std::size_t at = 0; at < 40; ++at) {
+    for (const char* defect : {"\r\n", "\n", "\r", "\x1A", "\n\r"}) {
+      std::string data = crlf;
+      const std::size_t place = (at * 7) % data.size();
+      data.insert(place, defect);
+      inputs.push_back(data);
+    }
+  }
+  inputs.push_back(std::string(65535, 'x') + "\r\n" + crlf);  // a CR LF across two buffers
+  inputs.push_back(std::string(65534, 'x') + "\r\n" + crlf);
+  for (const LineEnds ends : {LineEnds::kCr, LineEnds::kCrOrLf}) {
+    for (const std::string& data : inputs) {
+      fake::FakePlatform f;
+      f.fs.files["/in"] = data;
+      // Line by line, with the line ends reported after each line.
+      std::string want;
+      std::vector<std::string> want_ends;
+      TextFile plain;
+      plain.Reset(f.fs.OpenRead("/in"), "/in", ends);
+      while (!plain.Eof()) {
+        // Empty lines are dropped, as the envelope's copy drops them: a run
+        // must never hold one.
+        if (const std::string_view line = plain.ReadLineView(); !line.empty()) want += std::string(line) + "\r\n";
+        want_ends.emplace_back(plain.LineEndBefore());
+        want_ends.emplace_back(plain.LastLineEnd());
+      }
+      std::string got;
+      std::vector<std::string> got_ends;
+      TextFile in;
+      in.Reset(f.fs.OpenRead("/in"), "/in", ends);
+      while (!in.Eof()) {
+        const std::string_view run = in.ReadCrLfLines();
+        if (run.empty()) {
+          if (const std::string_view line = in.ReadLineView(); !line.empty()) got += std::string(line) + "\r\n";
+        } else {
+          got += run;
+          // A run reports what its last line would: only the ends are checked
+          // for it, and the lines it took stand in `want` in full.
+          const std::size_t lines = static_cast<std::size_t>(std::count(run.begin(), run.end(), '\n'));
+          ASSERT_GE(got_ends.size() + 2 * lines, 2u);
+          got_ends.resize(got_ends.size() + 2 * (lines - 1), "skip");
+        }
+        got_ends.emplace_back(in.LineEndBefore());
+        got_ends.emplace_back(in.LastLineEnd());
+      }
+      EXPECT_EQ(got, want) << data.size() << " bytes";
+      ASSERT_EQ(got_ends.size(), want_ends.size()) << data.size() << " bytes";
+      for (std::size_t k = 0; k < got_ends.size(); ++k) {
+        if (got_ends[k] != "skip") {
+          EXPECT_EQ(got_ends[k], want_ends[k]) << data.size() << " bytes, end " << k;
+        }
+      }
+    }
+  }
+}
+
 TEST(TextFileReader, TenMegabyteLine) {
   std::string data(10 * 1024 * 1024, 'Q');
   data += "\r\nend";
