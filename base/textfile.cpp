@@ -120,6 +120,17 @@ inline std::uint32_t BitPerByte(Block hit) {
 #endif
 }
 
+// A bit for each CR and each LF of 64 bytes, the first byte lowest.
+inline void LineEndBits(const char* at, std::uint64_t& cr, std::uint64_t& lf) {
+  cr = lf = 0;
+  for (int k = 0; k < 4; ++k) {
+    Block bytes;
+    std::memcpy(&bytes, at + 16 * k, sizeof bytes);
+    cr |= static_cast<std::uint64_t>(BitPerByte(bytes == kCr)) << (16 * k);
+    lf |= static_cast<std::uint64_t>(BitPerByte(bytes == kLf)) << (16 * k);
+  }
+}
+
 // The first CR or LF in [from, to), or `to`. Sixteen bytes are compared
 // at a time with the compiler's generic vectors (the machine's own vector
 // instructions, whatever the machine): both kinds of line end are found
@@ -265,6 +276,46 @@ std::string_view TextFile::ReadPieceView(std::size_t longest, bool& ended) {
   return spill_;
 }
 
+// Where a lone LF ends a line: passes over the lines from `p` (a line
+// start whose line passes) 64 bytes at a time, by a bit per line end, and
+// returns the last line start met in the whole stretches of [p, stop):
+// the first that `starts` stops at (and `stopped`), or the last one found,
+// from which the caller reads on line by line. `last` and `before` follow
+// the line ends passed.
+const char* TextFile::PassOverStretches(const char* p, const char* stop, const LineStarts& starts, End& last,
+                                        End& before, bool& stopped) {
+  const char* reached = p;  // the last line start met
+  const char* previous = p;  // the one before it
+  std::uint64_t end_before = 0;  // the byte before the stretch ends a line (not the line at p)
+  std::uint64_t cr_before = 0;   // ... is a CR
+  for (const char* at = p; stop - at >= 64 && !stopped; at += 64) {
+    std::uint64_t cr, lf;
+    LineEndBits(at, cr, lf);
+    const std::uint64_t ends = cr | lf;
+    // A line starts after a line end, except at the LF of a CR LF.
+    std::uint64_t line_starts = ((ends << 1) | end_before) & ~(((cr << 1) | cr_before) & lf);
+    end_before = ends >> 63;
+    cr_before = cr >> 63;
+    for (; line_starts != 0; line_starts &= line_starts - 1) {
+      previous = reached;
+      reached = at + std::countr_zero(line_starts);
+      if (starts.StopsAtLineFrom(static_cast<unsigned char>(*reached))) {
+        stopped = true;
+        break;
+      }
+    }
+  }
+  if (reached == p) return p;
+  // The line ends ahead of the last two starts, looked at only now.
+  const auto end_ahead = [p](const char* s) {
+    if (s[-1] == kCr) return kCrEnd;
+    return s - 1 > p && s[-2] == kCr ? kCrLfEnd : kLfEnd;
+  };
+  before = previous == p ? last : end_ahead(previous);
+  last = end_ahead(reached);
+  return reached;
+}
+
 void TextFile::PassOverLines(const LineStarts& starts) {
   while (!Eof()) {
     // The lines that lie whole in the buffer are passed over here, one after
@@ -282,6 +333,18 @@ void TextFile::PassOverLines(const LineStarts& starts) {
       if (empty ? starts.StopsAtEmpty() : starts.StopsAt(static_cast<unsigned char>(first))) {
         stopped = true;
         break;
+      }
+      if (lf_ends_ && stop - p >= 128) {
+        // Long stretches of lines: 64 bytes at a time rather than a line.
+        const char* const reached = PassOverStretches(p, stop, starts, last, before, stopped);
+        if (stopped) {
+          p = reached;
+          break;
+        }
+        if (reached != p) {
+          p = reached;
+          continue;
+        }
       }
       const char* e = lf_ends_ ? FindCrOrLf(p, stop) : static_cast<const char*>(std::memchr(p, kCr, stop - p));
       // The line runs on past the buffer (or up to a 0x1A): left to the
@@ -322,20 +385,6 @@ void TextFile::PassOverLines(const LineStarts& starts) {
   }
 }
 
-namespace {
-
-// A bit for each CR and each LF of 64 bytes, the first byte lowest.
-inline void LineEndBits(const char* at, std::uint64_t& cr, std::uint64_t& lf) {
-  cr = lf = 0;
-  for (int k = 0; k < 4; ++k) {
-    Block bytes;
-    std::memcpy(&bytes, at + 16 * k, sizeof bytes);
-    cr |= static_cast<std::uint64_t>(BitPerByte(bytes == kCr)) << (16 * k);
-    lf |= static_cast<std::uint64_t>(BitPerByte(bytes == kLf)) << (16 * k);
-  }
-}
-
-}  // namespace
 
 std::string_view TextFile::ReadCrLfLines() {
   if (Eof() || mid_line_) return {};

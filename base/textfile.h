@@ -33,12 +33,18 @@ class LineStarts {
  public:
   constexpr LineStarts(std::string_view first_bytes, bool empty) : empty_(empty) {
     for (const char c : first_bytes) stops_[static_cast<unsigned char>(c)] = true;
+    by_any_end_ = stops_;
+    by_any_end_['\r'] = by_any_end_['\n'] = empty;
   }
   bool StopsAt(unsigned char first_byte) const { return stops_[first_byte]; }
   bool StopsAtEmpty() const { return empty_; }
+  // Both at once where a lone LF ends a line too: a line whose first byte
+  // is a CR or an LF is empty.
+  bool StopsAtLineFrom(unsigned char first_byte) const { return by_any_end_[first_byte]; }
 
  private:
   std::array<bool, 256> stops_{};
+  std::array<bool, 256> by_any_end_{};
   bool empty_;
 };
 
@@ -163,6 +169,8 @@ class TextFile {
 
   bool Fill();
   bool EofSlow();
+  static const char* PassOverStretches(const char* p, const char* stop, const LineStarts& starts, End& last,
+                                       End& before, bool& stopped);
   std::size_t LineEnd();
   void TakeLineEnd(std::size_t end);
   bool Take(std::string& out, std::size_t keep, std::size_t take);

@@ -227,8 +227,14 @@ TEST(TextFileReader, PassingOverLinesKeepsTheLinesAskedFor) {
   for (int len = 0; len <= 40; ++len) {
     for (const char* end : {"\n", "\r\n", "\r"}) short_lines += std::string(len, len % 3 ? 'q' : 'c') + end;
   }
+  std::string mixed;  // lines to stop at among others, after each kind of line end
+  for (int i = 0; i < 400; ++i) {
+    mixed += std::string(static_cast<std::size_t>((i * 7) % 53), i % 11 == 0 ? 'c' : 'q');
+    mixed += i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r";
+  }
   const std::string inputs[] = {
       short_lines,
+      mixed,
       std::string("c1\r\nq2\r\n\r\nc3\nq4\rq5\n\nc6"),
       block + "\r\nc-next\r\n",                      // CR last in the buffer, LF first in the next
       block + "\rc-after-a-bare-cr\r\n",              // a bare CR last in the buffer
@@ -246,19 +252,21 @@ TEST(TextFileReader, PassingOverLinesKeepsTheLinesAskedFor) {
                                LineStarts("", false), LineStarts("cqxyz\n", false)};
   for (const LineEnds ends : {LineEnds::kCr, LineEnds::kCrOrLf}) {
     for (const std::string& data : inputs) {
-      // What a plain reading gives: each line and the end before it.
+      // What a plain reading gives: each line, and the line ends it reports
+      // ahead of each line (the last line's end and the one before it).
       fake::FakePlatform f;
       f.fs.files["/in"] = data;
-      std::vector<std::string> lines, ends_before;
+      std::vector<std::string> lines, ends_ahead;
       TextFile plain;
       plain.Reset(f.fs.OpenRead("/in"), "/in", ends);
       std::string line;
       while (!plain.Eof()) {
+        ends_ahead.push_back(std::string(plain.LineEndBefore()) + "|" + std::string(plain.LastLineEnd()));
         plain.ReadLine(line);
         lines.push_back(line);
-        ends_before.emplace_back(plain.LineEndBefore());
       }
       const std::string last_end(plain.LastLineEnd());
+      const std::string end_before_last(plain.LineEndBefore());
       for (std::size_t s = 0; s < std::size(starts); ++s) {
         std::vector<std::string> want, want_ends, got, got_ends;
         for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -266,23 +274,26 @@ TEST(TextFileReader, PassingOverLinesKeepsTheLinesAskedFor) {
                                              : starts[s].StopsAt(static_cast<unsigned char>(lines[k][0]));
           if (!stop) continue;
           want.push_back(lines[k]);
-          want_ends.push_back(ends_before[k]);
+          want_ends.push_back(ends_ahead[k]);
         }
         TextFile in;
         in.Reset(f.fs.OpenRead("/in"), "/in", ends);
         for (;;) {
           in.PassOverLines(starts[s]);
           if (in.Eof()) break;
+          // Stopped ahead of a line: the lines passed over count as read.
+          got_ends.push_back(std::string(in.LineEndBefore()) + "|" + std::string(in.LastLineEnd()));
           in.ReadLine(line);
           got.push_back(line);
-          got_ends.emplace_back(in.LineEndBefore());
         }
         const std::string where = std::to_string(data.size()) + " bytes, starts " + std::to_string(s) +
                                   ", lone LF ends a line: " + std::to_string(ends == LineEnds::kCrOrLf);
         EXPECT_EQ(got, want) << where;
         EXPECT_EQ(got_ends, want_ends) << where;
-        // Passed over to the end, the last line's end is known as well.
+        // Passed over to the end, the last line's end and the one before
+        // it are known as well.
         EXPECT_EQ(std::string(in.LastLineEnd()), last_end) << where;
+        EXPECT_EQ(std::string(in.LineEndBefore()), end_before_last) << where;
       }
     }
   }
