@@ -20,8 +20,14 @@ constexpr std::size_t kLongestPrefix = 41;
 void ScanForHeaderLines(App& app) {
   RunState& rs = app.rs;
   OpenInput(app);
+  // After the first non-empty line only these lines can settle anything.
+  static constexpr LineStarts kHeaderLines("mMcC", false);
   int non_empty = 0;
   while (!rs.InFile.Eof() && rs.EncodingCode == code::kUndetermined) {
+    if (non_empty > 0) {
+      rs.InFile.PassOverLines(kHeaderLines);
+      if (rs.InFile.Eof()) break;
+    }
     // Only the head of a line is compared: the rest is read past unheld.
     const std::string_view line = rs.InFile.ReadLineView(kLongestPrefix);
     if (line.empty()) continue;

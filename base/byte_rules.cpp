@@ -1,5 +1,8 @@
 #include "base/byte_rules.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace parvonel {
 
 std::size_t Pos(std::string_view needle, std::string_view hay) {
@@ -15,8 +18,11 @@ std::string Copy(std::string_view s, std::size_t from, std::size_t count) {
 }
 
 void LowerAnsiInPlace(std::string& s) {
+  // Without a branch, so that the compiler folds many bytes at a time:
+  // every header text a part has is lower-cased a few times.
   for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const auto b = static_cast<unsigned char>(c);
+    c = static_cast<char>(b | (static_cast<unsigned char>(b - 'A') < 26 ? 0x20 : 0));
   }
 }
 
@@ -24,6 +30,29 @@ std::string LowerAnsi(std::string_view s) {
   std::string out(s);
   LowerAnsiInPlace(out);
   return out;
+}
+
+std::size_t FindNoCase(std::string_view hay, std::string_view lower_needle, std::size_t from) {
+  const std::size_t n = lower_needle.size();
+  if (n == 0 || hay.size() < n) return std::string_view::npos;
+  // The needle's first byte is looked for in its two cases with memchr,
+  // the rest compared where it is found.
+  const char lower = lower_needle[0];
+  const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 'a' + 'A') : lower;
+  const char* const begin = hay.data();
+  const char* const end = begin + (hay.size() - n + 1);  // past the last place it can start
+  for (const char* p = begin + std::min(from, hay.size()); p < end;) {
+    const char* hit = static_cast<const char*>(std::memchr(p, lower, static_cast<std::size_t>(end - p)));
+    if (upper != lower) {
+      const char* const limit = hit ? hit : end;
+      if (const void* up = std::memchr(p, upper, static_cast<std::size_t>(limit - p))) hit = static_cast<const char*>(up);
+    }
+    if (hit == nullptr) break;
+    const auto at = static_cast<std::size_t>(hit - begin);
+    if (StartsWithNoCase(hay.substr(at + 1, n - 1), lower_needle.substr(1))) return at;
+    p = hit + 1;
+  }
+  return std::string_view::npos;
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {

@@ -49,6 +49,11 @@ inline bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   return true;
 }
 bool EqualsNoCase(std::string_view a, std::string_view b);
+// Where `lower_needle` (written in lower case) first stands in `hay` from
+// `from` on, A to Z taken as a to z: the same answer as a search of the
+// lower-cased text, without the copy. npos when it stands nowhere; an
+// empty needle is found nowhere.
+std::size_t FindNoCase(std::string_view hay, std::string_view lower_needle, std::size_t from = 0);
 
 // A blank as every text rule of the program takes it: a space or a TAB.
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }

@@ -106,12 +106,36 @@ bool TextFile::EofSlow() {
 
 namespace {
 
+// Sixteen bytes, compared all at once with the compiler's generic vectors.
+using Block = char __attribute__((vector_size(16)));
+
+// One bit a byte of a comparison's result, the first byte lowest.
+inline std::uint32_t BitPerByte(Block hit) {
+#if defined(__SSE2__)
+  return static_cast<std::uint32_t>(__builtin_ia32_pmovmskb128(hit));
+#else
+  std::uint32_t bits = 0;
+  for (int k = 0; k < 16; ++k) bits |= static_cast<std::uint32_t>(hit[k] & 1) << k;
+  return bits;
+#endif
+}
+
+// A bit for each CR and each LF of 64 bytes, the first byte lowest.
+inline void LineEndBits(const char* at, std::uint64_t& cr, std::uint64_t& lf) {
+  cr = lf = 0;
+  for (int k = 0; k < 4; ++k) {
+    Block bytes;
+    std::memcpy(&bytes, at + 16 * k, sizeof bytes);
+    cr |= static_cast<std::uint64_t>(BitPerByte(bytes == kCr)) << (16 * k);
+    lf |= static_cast<std::uint64_t>(BitPerByte(bytes == kLf)) << (16 * k);
+  }
+}
+
 // The first CR or LF in [from, to), or `to`. Sixteen bytes are compared
 // at a time with the compiler's generic vectors (the machine's own vector
 // instructions, whatever the machine): both kinds of line end are found
 // in one pass over a line, where memchr would take one pass for each.
-const char* FindCrOrLf(const char* from, const char* to) {
-  using Block = char __attribute__((vector_size(16)));
+inline __attribute__((always_inline)) const char* FindCrOrLf(const char* from, const char* to) {
   for (; to - from >= 16; from += 16) {
     Block bytes;
     std::memcpy(&bytes, from, sizeof bytes);
@@ -250,6 +274,147 @@ std::string_view TextFile::ReadPieceView(std::size_t longest, bool& ended) {
   ended = Take(spill_, longest, longest);
   mid_line_ = !ended;
   return spill_;
+}
+
+// Where a lone LF ends a line: passes over the lines from `p` (a line
+// start whose line passes) 64 bytes at a time, by a bit per line end, and
+// returns the last line start met in the whole stretches of [p, stop):
+// the first that `starts` stops at (and `stopped`), or the last one found,
+// from which the caller reads on line by line. `last` and `before` follow
+// the line ends passed.
+const char* TextFile::PassOverStretches(const char* p, const char* stop, const LineStarts& starts, End& last,
+                                        End& before, bool& stopped) {
+  const char* reached = p;  // the last line start met
+  const char* previous = p;  // the one before it
+  std::uint64_t end_before = 0;  // the byte before the stretch ends a line (not the line at p)
+  std::uint64_t cr_before = 0;   // ... is a CR
+  for (const char* at = p; stop - at >= 64 && !stopped; at += 64) {
+    std::uint64_t cr, lf;
+    LineEndBits(at, cr, lf);
+    const std::uint64_t ends = cr | lf;
+    // A line starts after a line end, except at the LF of a CR LF.
+    std::uint64_t line_starts = ((ends << 1) | end_before) & ~(((cr << 1) | cr_before) & lf);
+    end_before = ends >> 63;
+    cr_before = cr >> 63;
+    for (; line_starts != 0; line_starts &= line_starts - 1) {
+      previous = reached;
+      reached = at + std::countr_zero(line_starts);
+      if (starts.StopsAtLineFrom(static_cast<unsigned char>(*reached))) {
+        stopped = true;
+        break;
+      }
+    }
+  }
+  if (reached == p) return p;
+  // The line ends ahead of the last two starts, looked at only now.
+  const auto end_ahead = [p](const char* s) {
+    if (s[-1] == kCr) return kCrEnd;
+    return s - 1 > p && s[-2] == kCr ? kCrLfEnd : kLfEnd;
+  };
+  before = previous == p ? last : end_ahead(previous);
+  last = end_ahead(reached);
+  return reached;
+}
+
+void TextFile::PassOverLines(const LineStarts& starts) {
+  while (!Eof()) {
+    // The lines that lie whole in the buffer are passed over here, one after
+    // the other, without a call per line: on a text of short lines the
+    // bookkeeping would cost more than the search for the line end.
+    const char* const begin = buf_.data();
+    const char* const stop = begin + eof_at_;
+    const char* p = begin + pos_;
+    End last = last_end_;
+    End before = prev_end_;
+    bool stopped = false;
+    while (p < stop) {
+      const char first = *p;
+      const bool empty = first == kCr || (lf_ends_ && first == kLf);
+      if (empty ? starts.StopsAtEmpty() : starts.StopsAt(static_cast<unsigned char>(first))) {
+        stopped = true;
+        break;
+      }
+      if (lf_ends_ && stop - p >= 128) {
+        // Long stretches of lines: 64 bytes at a time rather than a line.
+        const char* const reached = PassOverStretches(p, stop, starts, last, before, stopped);
+        if (stopped) {
+          p = reached;
+          break;
+        }
+        if (reached != p) {
+          p = reached;
+          continue;
+        }
+      }
+      const char* e = lf_ends_ ? FindCrOrLf(p, stop) : static_cast<const char*>(std::memchr(p, kCr, stop - p));
+      // The line runs on past the buffer (or up to a 0x1A): left to the
+      // general reading below.
+      if (e == nullptr || e == stop || (*e == kCr && e + 1 == stop)) break;
+      before = last;
+      if (*e == kLf) {
+        last = kLfEnd;
+        p = e + 1;
+      } else if (e[1] == kLf) {
+        last = kCrLfEnd;
+        p = e + 2;
+      } else {
+        last = kCrEnd;
+        p = e + 1;
+      }
+    }
+    pos_ = static_cast<std::size_t>(p - begin);
+    last_end_ = last;
+    prev_end_ = before;
+    mid_line_ = false;
+    if (stopped) return;
+    if (p == stop || Eof()) continue;
+    // A line the loop above left: one that ends past the buffer, or at a
+    // CR that is the buffer's last byte. Passed over by the general reading
+    // when it stops nothing, none of it held.
+    const char first = buf_[pos_];
+    const bool empty = first == kCr || (lf_ends_ && first == kLf);
+    if (empty ? starts.StopsAtEmpty() : starts.StopsAt(static_cast<unsigned char>(first))) return;
+    StartLine();
+    const std::size_t line_end = LineEnd();
+    if (line_end < eof_at_) {
+      TakeLineEnd(line_end);
+      continue;
+    }
+    spill_.clear();
+    Take(spill_, 0, std::string::npos);
+  }
+}
+
+
+std::string_view TextFile::ReadCrLfLines() {
+  if (Eof() || mid_line_) return {};
+  const char* const from = buf_.data() + pos_;
+  const std::size_t avail = eof_at_ - pos_;
+  // 64 bytes at a time, a bit per CR and per LF. The run stops ahead of
+  // the first stretch with a CR not followed by LF, an LF not preceded by
+  // CR, or an empty line, and ends after its last LF.
+  std::size_t good = 0;          // bytes of whole lines so far
+  std::uint64_t cr_before = 0;   // the byte before the stretch is a CR
+  std::uint64_t lf_before = 1;   // ... an LF (or the run's start)
+  bool several = false;          // the run holds more than one line
+  for (std::size_t at = 0; at + 64 <= avail; at += 64) {
+    std::uint64_t cr, lf;
+    LineEndBits(from + at, cr, lf);
+    if (lf != ((cr << 1) | cr_before)) break;
+    if ((cr & ((lf << 1) | lf_before)) != 0) break;
+    if (lf != 0) {
+      several = several || good != 0 || (lf & (lf - 1)) != 0;
+      good = at + 64 - static_cast<std::size_t>(std::countl_zero(lf));
+    }
+    cr_before = cr >> 63;
+    lf_before = lf >> 63;
+  }
+  if (good == 0) return {};
+  StartLine();
+  if (several) prev_end_ = kCrLfEnd;
+  last_end_ = kCrLfEnd;
+  pos_ += good;
+  return {from, good};
 }
 
 void TextFile::WriteLineSlow(std::string_view line) {

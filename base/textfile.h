@@ -15,6 +15,7 @@
 // through.
 #pragma once
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -24,6 +25,28 @@
 #include "base/stream.h"
 
 namespace parvonel {
+
+// The lines a scan must look at, told by their first byte: for
+// TextFile::PassOverLines. An empty line is told by `empty`, whatever
+// byte ends it.
+class LineStarts {
+ public:
+  constexpr LineStarts(std::string_view first_bytes, bool empty) : empty_(empty) {
+    for (const char c : first_bytes) stops_[static_cast<unsigned char>(c)] = true;
+    by_any_end_ = stops_;
+    by_any_end_['\r'] = by_any_end_['\n'] = empty;
+  }
+  bool StopsAt(unsigned char first_byte) const { return stops_[first_byte]; }
+  bool StopsAtEmpty() const { return empty_; }
+  // Both at once where a lone LF ends a line too: a line whose first byte
+  // is a CR or an LF is empty.
+  bool StopsAtLineFrom(unsigned char first_byte) const { return by_any_end_[first_byte]; }
+
+ private:
+  std::array<bool, 256> stops_{};
+  std::array<bool, 256> by_any_end_{};
+  bool empty_;
+};
 
 // Which bytes end a line when a file is read as lines. The platform decides
 // (TextRules::TextLineEnds): Windows keeps kCr, where a lone LF stays in
@@ -73,6 +96,20 @@ class TextFile {
   // follows, which the next call returns. For copying lines of any length
   // in bounded memory.
   std::string_view ReadPieceView(std::size_t longest, bool& ended);
+  // Reads past whole lines up to the next line that `starts` stops at
+  // (which the next read returns) or the end of the file. Nothing of a
+  // line passed over is held or copied; the last of them counts as the
+  // last line read (LastLineEnd). For scans that look only at lines that
+  // begin a certain way: on a long text most lines cost only the search
+  // for their end.
+  void PassOverLines(const LineStarts& starts);
+  // Reads the whole lines from here on that lie in the buffer, end with CR
+  // LF and are not empty, and returns them as they stand, line ends and
+  // all: bytes that a copy line by line with WriteLine would write
+  // unchanged. Empty when the next line is not such a line; a copy then
+  // reads it the general way. The view stays valid until the next Eof(),
+  // read or Close().
+  std::string_view ReadCrLfLines();
 
   // The bytes that ended the last line read: CR LF, CR, LF, or nothing
   // (the line ran to the end of the file or a 0x1A). A CR LF whose LF
@@ -132,6 +169,8 @@ class TextFile {
 
   bool Fill();
   bool EofSlow();
+  static const char* PassOverStretches(const char* p, const char* stop, const LineStarts& starts, End& last,
+                                       End& before, bool& stopped);
   std::size_t LineEnd();
   void TakeLineEnd(std::size_t end);
   bool Take(std::string& out, std::size_t keep, std::size_t take);

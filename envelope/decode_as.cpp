@@ -64,6 +64,12 @@ bool GoesToBinHexDecoder(std::int32_t code) {
 void CopyNonEmptyLines(TextFile& in, TextFile& out) {
   constexpr std::size_t kPiece = 64 * 1024;
   while (!in.Eof()) {
+    // Most bodies are lines ended by CR LF already: those go across as
+    // they stand, many lines at a time.
+    if (const std::string_view lines = in.ReadCrLfLines(); !lines.empty()) {
+      out.WriteText(lines);
+      continue;
+    }
     bool started = false;
     for (bool ended = false; !ended;) {
       const std::string_view piece = in.ReadPieceView(kPiece, ended);

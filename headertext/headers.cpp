@@ -9,33 +9,55 @@ namespace {
 
 bool IsFolded(const std::string& entry) { return !entry.empty() && IsBlank(entry[0]); }
 
-}  // namespace
-
-std::string JoinedHeader(const std::vector<std::string>& entries, std::string_view name) {
+// The entries [first, end) of the first content header `name` and its
+// folded lines, as far as JoinedHeader joins them; first == end when the
+// header has none.
+std::pair<std::size_t, std::size_t> HeaderEntries(const std::vector<std::string>& entries,
+                                                  std::string_view name) {
   // The last entry is the empty one added after the header.
   const std::size_t n = entries.empty() ? 0 : entries.size() - 1;
   for (std::size_t i = 0; i < n; ++i) {
     if (!StartsWithNoCase(entries[i], name)) continue;
-    std::string text = entries[i];
+    std::size_t size = entries[i].size();
+    std::size_t end = i + 1;
     // Bounded like every value taken from a header.
-    while (i + 1 < n && IsFolded(entries[i + 1]) && text.size() < kMaxHeldHeader) {
-      text += entries[++i];
-    }
-    return text;
+    while (end < n && IsFolded(entries[end]) && size < kMaxHeldHeader) size += entries[end++].size();
+    return {i, end};
   }
-  return std::string();
+  return {0, 0};
+}
+
+// Whether `lower_needle` stands in the joined header `name`, in any letter
+// case. The needle holds no blank, so it cannot run across a fold (a folded
+// line begins with one), and each line is searched where it stands.
+bool HeaderHas(const std::vector<std::string>& entries, std::string_view name,
+               std::string_view lower_needle) {
+  const auto [first, end] = HeaderEntries(entries, name);
+  for (std::size_t i = first; i < end; ++i) {
+    if (FindNoCase(entries[i], lower_needle) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string JoinedHeader(const std::vector<std::string>& entries, std::string_view name) {
+  const auto [first, end] = HeaderEntries(entries, name);
+  std::string text;
+  for (std::size_t i = first; i < end; ++i) text += entries[i];
+  return text;
 }
 
 std::optional<std::string> ParamValue(std::string_view text, std::string_view name) {
-  const std::string low = LowerAnsi(std::string(text));
-  std::size_t at = low.find(':');
-  while (at != std::string::npos) {
-    at = low.find(name, at + 1);
-    if (at == std::string::npos) return std::nullopt;
+  // The text is searched as if lower-cased, which moves no byte.
+  std::size_t at = text.find(':');
+  while (at != std::string_view::npos) {
+    at = FindNoCase(text, name, at + 1);
+    if (at == std::string_view::npos) return std::nullopt;
     // Only a whole parameter name counts: "name" is not "filename".
-    const char before = low[at - 1];
+    const char before = text[at - 1];
     std::size_t eq = at + name.size();
-    if ((before != ';' && !IsBlank(before)) || eq >= low.size() || low[eq] != '=') continue;
+    if ((before != ';' && !IsBlank(before)) || eq >= text.size() || text[eq] != '=') continue;
     std::size_t v = eq + 1;
     while (v < text.size() && IsBlank(text[v])) ++v;
     if (v < text.size() && text[v] == '"') {
@@ -64,9 +86,8 @@ std::optional<std::string> ParamValue(std::string_view text, std::string_view na
 }
 
 std::string ContainerBoundary(const std::vector<std::string>& entries) {
-  const std::string type = JoinedHeader(entries, "content-type:");
-  if (Pos("multipart/", LowerAnsi(type)) == 0) return std::string();
-  return ParamValue(type, "boundary").value_or(std::string());
+  if (!HeaderHas(entries, "content-type:", "multipart/")) return std::string();
+  return ParamValue(JoinedHeader(entries, "content-type:"), "boundary").value_or(std::string());
 }
 
 std::optional<std::string> TransferEncoding(const std::vector<std::string>& entries) {
@@ -80,20 +101,18 @@ std::optional<std::string> TransferEncoding(const std::vector<std::string>& entr
 }
 
 bool IsEmbeddedMessage(const std::vector<std::string>& entries) {
-  if (Pos("message/rfc822", LowerAnsi(JoinedHeader(entries, "content-type:"))) == 0) return false;
+  if (!HeaderHas(entries, "content-type:", "message/rfc822")) return false;
   const std::optional<std::string> cte = TransferEncoding(entries);
   return !cte || *cte == "7bit" || *cte == "8bit" || *cte == "binary";
 }
 
 bool IsBinHexPart(const std::vector<std::string>& entries) {
-  return Pos("application/mac-binhex40", LowerAnsi(JoinedHeader(entries, "content-type:"))) != 0;
+  return HeaderHas(entries, "content-type:", "application/mac-binhex40");
 }
 
 bool NamesAFile(const std::vector<std::string>& entries) {
-  const std::string type = LowerAnsi(JoinedHeader(entries, "content-type:"));
-  const std::string disposition = LowerAnsi(JoinedHeader(entries, "content-disposition:"));
-  return Pos("filename", disposition) != 0 || ParamValue(type, "name").has_value() ||
-         Pos("name*", type) != 0;
+  return HeaderHas(entries, "content-disposition:", "filename") || HeaderHas(entries, "content-type:", "name*") ||
+         ParamValue(JoinedHeader(entries, "content-type:"), "name").has_value();
 }
 
 }  // namespace parvonel::headertext

@@ -174,12 +174,13 @@ std::string DecodeWords(const std::string& text, TextRules& rules) {
 }
 
 // One parameter of a header text: the text from its ";" on, and its parts.
+// The parts are views into the text split, which outlives them.
 struct Param {
-  std::string raw;        // as it stands, with its leading ";"
-  std::string lead;       // the blanks after the ";"
-  std::string name;       // as written
-  std::string attribute;  // lower case
-  std::string value;      // unquoted
+  std::string_view raw;    // as it stands, with its leading ";"
+  std::string_view lead;   // the blanks after the ";"
+  std::string_view name;   // as written
+  std::string attribute;   // lower case
+  std::string_view value;  // unquoted
   bool quoted = false;
 };
 
@@ -188,12 +189,36 @@ struct Param {
 // more memory than its length.
 constexpr std::size_t kMostParams = 64;
 
+// One parameter from its piece of text, ";" first.
+Param ParseParam(std::string_view piece) {
+  Param p;
+  p.raw = piece;
+  std::string_view s = piece.substr(1);
+  const std::size_t lead = s.find_first_not_of(" \t");
+  p.lead = s.substr(0, lead == std::string_view::npos ? s.size() : lead);
+  s.remove_prefix(p.lead.size());
+  const std::size_t eq = s.find('=');
+  if (eq != std::string_view::npos) {
+    std::string_view attr = s.substr(0, eq);
+    while (!attr.empty() && IsBlank(attr.back())) attr.remove_suffix(1);
+    p.name = attr;
+    p.attribute = LowerAnsi(p.name);
+    std::string_view v = s.substr(eq + 1);
+    while (!v.empty() && IsBlank(v.front())) v.remove_prefix(1);
+    while (!v.empty() && IsBlank(v.back())) v.remove_suffix(1);
+    p.quoted = v.size() >= 2 && v.front() == '"' && v.back() == '"';
+    p.value = p.quoted ? v.substr(1, v.size() - 2) : v;
+  }
+  return p;
+}
+
 // Splits at ";" outside double quotes (in which a backslash escapes the
-// next character, as RFC 2822 has it): the head, then the parameters.
-std::vector<Param> SplitParams(const std::string& text, std::string& head) {
-  // Where each parameter's ";" stands: pieces are cut from the text, not
-  // gathered a byte at a time.
-  std::vector<std::size_t> cuts;
+// next character, as RFC 2822 has it): the head, then the parameters, all
+// of them views into `text`.
+std::vector<Param> SplitParams(std::string_view text, std::string_view& head) {
+  std::vector<Param> params;
+  std::size_t start = std::string_view::npos;  // the ";" of the parameter in hand
+  std::size_t cuts = 0;
   bool in_quotes = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -202,38 +227,19 @@ std::vector<Param> SplitParams(const std::string& text, std::string& head) {
       continue;
     }
     if (c == '"') in_quotes = !in_quotes;
-    if (c == ';' && !in_quotes && cuts.size() < kMostParams) cuts.push_back(i);
-  }
-  cuts.push_back(text.size());
-  std::vector<std::string_view> pieces;
-  pieces.reserve(cuts.size());
-  const std::string_view all(text);
-  pieces.push_back(all.substr(0, cuts[0]));
-  for (std::size_t k = 0; k + 1 < cuts.size(); ++k) pieces.push_back(all.substr(cuts[k], cuts[k + 1] - cuts[k]));
-  head = std::string(pieces[0]);
-  std::vector<Param> params;
-  params.reserve(pieces.size() - 1);
-  for (std::size_t k = 1; k < pieces.size(); ++k) {
-    Param p;
-    p.raw = std::string(pieces[k]);
-    std::string_view s(p.raw);
-    s.remove_prefix(1);
-    const std::size_t lead = s.find_first_not_of(" \t");
-    p.lead = std::string(s.substr(0, lead == std::string_view::npos ? s.size() : lead));
-    s.remove_prefix(p.lead.size());
-    const std::size_t eq = s.find('=');
-    if (eq != std::string_view::npos) {
-      std::string_view attr = s.substr(0, eq);
-      while (!attr.empty() && IsBlank(attr.back())) attr.remove_suffix(1);
-      p.name = std::string(attr);
-      p.attribute = LowerAnsi(p.name);
-      std::string_view v = s.substr(eq + 1);
-      while (!v.empty() && IsBlank(v.front())) v.remove_prefix(1);
-      while (!v.empty() && IsBlank(v.back())) v.remove_suffix(1);
-      p.quoted = v.size() >= 2 && v.front() == '"' && v.back() == '"';
-      p.value = std::string(p.quoted ? v.substr(1, v.size() - 2) : v);
+    if (c != ';' || in_quotes || cuts == kMostParams) continue;
+    ++cuts;
+    if (start == std::string_view::npos) {
+      head = text.substr(0, i);
+    } else {
+      params.push_back(ParseParam(text.substr(start, i - start)));
     }
-    params.push_back(std::move(p));
+    start = i;
+  }
+  if (start == std::string_view::npos) {
+    head = text;
+  } else {
+    params.push_back(ParseParam(text.substr(start)));
   }
   return params;
 }
@@ -294,8 +300,8 @@ bool IsNameAttribute(const std::string& a) { return a == "name" || a == "filenam
 // The value of a quoted string with its escapes taken out. Only \" and
 // \\ are taken as escapes: a name written with Windows folders in it
 // keeps its backslashes.
-std::string Unquoted(const std::string& value) {
-  if (value.find('\\') == std::string::npos) return value;
+std::string Unquoted(std::string_view value) {
+  if (value.find('\\') == std::string_view::npos) return std::string(value);
   std::string out;
   for (std::size_t i = 0; i < value.size(); ++i) {
     if (value[i] == '\\' && i + 1 < value.size() && (value[i + 1] == '"' || value[i + 1] == '\\')) ++i;
@@ -329,6 +335,7 @@ class Utf8Rules : public TextRules {
   }
   std::string SystemToUtf8(const std::string& text) override { return text; }
   bool CodePageHolds(const std::string&) override { return true; }
+  bool CodePageHoldsEverything() override { return true; }
   std::string PathCase(const std::string& path) override { return path; }
   std::size_t FindChar(char c, const std::string& s) override {
     const std::size_t at = s.find(c);
@@ -357,20 +364,22 @@ std::string DecodeWith(const std::string& text, TextRules& rules, bool last_comp
 // that know only it.
 std::string WithUtf8Names(const std::string& decoded, const std::string& real,
                           TextRules& rules) {
-  std::string head, real_head;
+  std::string_view head, real_head;
   const std::vector<Param> params = SplitParams(decoded, head);
   const std::vector<Param> real_params = SplitParams(real, real_head);
   // Both texts split alike, as decoding changes no ASCII character; should
   // they not, the code-page form alone is given.
   if (params.size() != real_params.size()) return decoded;
-  std::string out = head;
+  std::string out(head);
   for (std::size_t k = 0; k < params.size(); ++k) {
     const Param& p = params[k];
     out += p.raw;
     const Param& r = real_params[k];
     if (!IsNameAttribute(p.attribute) || r.attribute != p.attribute) continue;
-    if (rules.CodePageHolds(r.value)) continue;
-    out += "; " + p.name + "*=" + Rfc2231Utf8(r.value);
+    if (rules.CodePageHolds(std::string(r.value))) continue;
+    out += "; ";
+    out += p.name;
+    out += "*=" + Rfc2231Utf8(r.value);
   }
   return out;
 }
@@ -433,9 +442,10 @@ std::string ExtensionOfType(const std::string& media_type) {
 std::string DecodeNameParams(const std::string& text, TextRules& rules, bool last_component,
                              const std::string* utf8_text) {
   const std::string decoded = DecodeWith(text, rules, last_component);
-  // A text without anything to decode keeps its bytes; so does every
-  // text on a system whose code page holds every name.
-  if (decoded == text && !utf8_text) return decoded;
+  // A text without anything to decode keeps its bytes. Where the code page
+  // holds every name, no name needs its UTF-8 form beside it, and the text
+  // is not decoded a second time to find one.
+  if ((decoded == text && !utf8_text) || rules.CodePageHoldsEverything()) return decoded;
   Utf8Rules utf8(rules);
   const std::string real = DecodeWith(utf8_text ? *utf8_text : rules.SystemToUtf8(text), utf8, last_component);
   return WithUtf8Names(decoded, real, rules);
@@ -482,7 +492,7 @@ namespace {
 // rules' conversions.
 std::string DecodeWith(const std::string& text, TextRules& rules, bool last_component) {
   const std::string words = DecodeWords(text, rules);
-  std::string head;
+  std::string_view head;
   std::vector<Param> params = SplitParams(words, head);
 
   std::map<std::string, Extended> extended;
@@ -494,12 +504,12 @@ std::string DecodeWith(const std::string& text, TextRules& rules, bool last_comp
     if (!ParseExtended(params[k].attribute, base, section, encoded)) continue;
     Extended& e = extended[base];
     if (e.sections.empty()) e.first = k;
-    if (e.sections.size() < 100) e.sections[section] = {params[k].value, encoded};
+    if (e.sections.size() < 100) e.sections[section] = {std::string(params[k].value), encoded};
     drop[k] = true;
   }
 
   bool changed = words != text;
-  std::string out = head;
+  std::string out(head);
   for (std::size_t k = 0; k < params.size(); ++k) {
     const Param& p = params[k];
     if (drop[k]) {
@@ -509,7 +519,10 @@ std::string DecodeWith(const std::string& text, TextRules& rules, bool last_comp
         // An RFC 2231 value that cannot be decoded: the text keeps it.
         if (!joined) return words;
         if (last_component && IsNameAttribute(base)) joined = rules.LastNameComponent(*joined);
-        out += ";" + p.lead + p.name.substr(0, base.size()) + "=\"" + *joined + "\"";
+        out += ';';
+        out += p.lead;
+        out += p.name.substr(0, base.size());
+        out += "=\"" + *joined + "\"";
         changed = true;
       }
       continue;
@@ -518,10 +531,13 @@ std::string DecodeWith(const std::string& text, TextRules& rules, bool last_comp
       // A raw 8-bit name that is not in the system's code page is turned
       // into it; a bare value is put in quotes, so a name with blanks stays
       // whole.
-      std::string value = rules.FileNameToSystem(p.quoted ? Unquoted(p.value) : p.value);
+      std::string value = rules.FileNameToSystem(p.quoted ? Unquoted(p.value) : std::string(p.value));
       if (last_component) value = rules.LastNameComponent(value);
       if ((!p.quoted || value != Unquoted(p.value)) && !p.value.empty() && p.value.front() != '"') {
-        out += ";" + p.lead + p.name + "=\"" + SafeInHeader(value) + "\"";
+        out += ';';
+        out += p.lead;
+        out += p.name;
+        out += "=\"" + SafeInHeader(value) + "\"";
         changed = true;
         continue;
       }

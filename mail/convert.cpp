@@ -158,10 +158,14 @@ void MailConverter::TakeBoundary(const std::string& line, std::size_t p) {
 // text/plain.
 void MailConverter::ScanHeader() {
   while (mail_state_ == code::kMail && !rs_.InFile.Eof()) {
-    // Most lines are only passed over: each is looked at where the reader
-    // holds it, and copied only when the scan stops at it.
+    // Most lines are only passed over, unread by the scan; the others are
+    // looked at where the reader holds them, and copied only when the scan
+    // stops at them.
+    if (CanPassOver()) {
+      rs_.InFile.PassOverLines(kLinesToScan);
+      if (rs_.InFile.Eof()) break;
+    }
     const std::string_view line = rs_.InFile.ReadLineView(kMaxHeldHeader);
-    if (NothingToScan(line)) continue;
     if (in_mail_header_ && line.empty()) {
       in_mail_header_ = false;
       TakeSinglePlainPart();
@@ -225,21 +229,10 @@ void MailConverter::ScanHeader() {
   }
 }
 
-// A line that can change nothing the header scan keeps: it starts none of
-// the lines the scan stops at (a Content-Type line, a uuencode begin line,
-// the BinHex marker), is no content header or folded line, no possible
-// boundary line and no empty line, while nothing is held that it would
-// end. Most lines of a long text are such lines.
-bool MailConverter::NothingToScan(std::string_view line) const {
-  if (line.empty() || held_.holding || !ahead_.empty() || !prev_long_line_.empty()) {
-    return false;
-  }
-  switch (line[0]) {
-    case 'c': case 'C': case 'b': case 'B': case '(': case '-': case ' ': case '\t':
-      return false;
-    default:
-      return true;
-  }
+// Whether the lines ahead can be passed over unread unless they begin like
+// one of kLinesToScan: nothing is held that a line could end or add to.
+bool MailConverter::CanPassOver() const {
+  return !held_.holding && ahead_.empty() && prev_long_line_.empty();
 }
 
 // A line the header scan passes over: kept when it is a content header,

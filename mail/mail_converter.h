@@ -32,6 +32,12 @@ inline constexpr std::size_t kHeldLineCost = 32;
 // The pieces in which the rest of a long body line is copied.
 inline constexpr std::size_t kPiece = 64 * 1024;
 
+// The lines the header scan must look at even while it holds nothing: the
+// lines it stops at (a Content-Type line, a uuencode begin line, the BinHex
+// marker), content headers, folded lines, possible boundary lines and empty
+// lines. Any other line changes nothing the scan keeps.
+inline constexpr LineStarts kLinesToScan("cCbB(- \t", true);
+
 // What ends a body: a boundary line of a container (an inner boundary), the
 // closing line of one, a boundary line of the mail, or its closing line.
 enum class Edge { kNone, kInner, kInnerClosing, kMail, kMailClosing };
@@ -64,7 +70,7 @@ class MailConverter {
  private:
   // convert.cpp: the header scan, copy-through, head and first part.
   void ScanHeader();
-  bool NothingToScan(std::string_view line) const;
+  bool CanPassOver() const;
   void PassOver(std::string_view line);
   void KeepContentHeader(std::string_view line);
   void WriteFixedHead();

@@ -295,11 +295,10 @@ void MailConverter::EncodedPartHeader() {
       continue;
     }
     std::string text = HeaderText(i, true);
-    const std::string low = LowerAnsi(text);
-    if (StartsWith(low, "content-type:")) {
+    if (StartsWithNoCase(text, "content-type:")) {
       type = text;
-      if (const std::size_t p = Pos("name=", low); p != 0) {
-        const std::string value = Copy(text, p + 6, kValueWindow);
+      if (const std::size_t at = FindNoCase(text, "name="); at != std::string::npos) {
+        const std::string value = Copy(text, at + 7, kValueWindow);
         // PartName keeps its closing quote.
         part_name_ = Copy(value, 1, app_.pf.text.FindChar('"', value));
         part_name_utf8_ = ParamValue(text, "name*").value_or("");
@@ -307,19 +306,20 @@ void MailConverter::EncodedPartHeader() {
         part_name_.clear();
         part_name_utf8_.clear();
       }
-    } else if (StartsWith(low, "content-disposition:")) {
+    } else if (StartsWithNoCase(text, "content-disposition:")) {
       disposition = text;
     }
     texts.push_back(std::move(text));
     content.push_back(true);
   }
   std::string made;
-  if (part_name_.empty() && Pos("name", LowerAnsi(disposition)) == 0) {
+  if (part_name_.empty() && FindNoCase(disposition, "name") == std::string::npos) {
     made = UnnamedAttachmentName(type, disposition);
   }
   for (std::size_t k = 0; k < texts.size(); ++k) {
     std::string& text = texts[k];
-    if (content[k] && StartsWithNoCase(text, "content-disposition:") && Pos("filename=", LowerAnsi(text)) == 0) {
+    if (content[k] && StartsWithNoCase(text, "content-disposition:") &&
+        FindNoCase(text, "filename=") == std::string::npos) {
       // Without a name to carry, nothing is added: a lone opening quote
       // would leave the header malformed.
       if (!part_name_.empty()) {

@@ -52,6 +52,9 @@ class TextRules {
   // True when the system's code page holds every character of the UTF-8
   // text as itself: no stand-in and no look-alike.
   virtual bool CodePageHolds(const std::string& utf8) = 0;
+  // True when CodePageHolds is true of every text: the code page is
+  // Unicode (Linux), and a name never needs a second form beside it.
+  virtual bool CodePageHoldsEverything() = 0;
   // A path as the program lower-cases it before use: the file named on the
   // command line, a registered program, the settings path that IniFile
   // shows. On Windows, whose file names ignore letter case, the ANSI

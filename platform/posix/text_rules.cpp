@@ -31,6 +31,8 @@ std::string PosixTextRules::SystemToUtf8(const std::string& text) { return text;
 
 bool PosixTextRules::CodePageHolds(const std::string&) { return true; }
 
+bool PosixTextRules::CodePageHoldsEverything() { return true; }
+
 // Linux file names tell letter case apart: a path keeps its letters.
 std::string PosixTextRules::PathCase(const std::string& path) { return path; }
 

@@ -17,6 +17,7 @@ class PosixTextRules : public TextRules {
                                            const std::string& bytes) override;
   std::string SystemToUtf8(const std::string& text) override;
   bool CodePageHolds(const std::string& utf8) override;
+  bool CodePageHoldsEverything() override;
   std::string PathCase(const std::string& path) override;
   std::size_t FindChar(char c, const std::string& s) override;
   std::string FileNamePart(const std::string& path) override;

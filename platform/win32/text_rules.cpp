@@ -184,6 +184,9 @@ bool Win32TextRules::CodePageHolds(const std::string& utf8) {
   return !lossy;
 }
 
+// The ANSI code page (932) leaves most of Unicode out.
+bool Win32TextRules::CodePageHoldsEverything() { return false; }
+
 std::string Win32TextRules::PathCase(const std::string& path) {
   std::string out = path;
   for (std::size_t i = 0; i < out.size(); ++i) {

@@ -38,6 +38,7 @@ class Win32TextRules : public TextRules {
   // Through UTF-16 into the ANSI code page without best-fit look-alikes:
   // held when no character needed the stand-in.
   bool CodePageHolds(const std::string& utf8) override;
+  bool CodePageHoldsEverything() override;
   // CR and CR LF end a line; a lone LF stays in the line.
   LineEnds TextLineEnds() override { return LineEnds::kCr; }
   char Separator() override { return '\\'; }

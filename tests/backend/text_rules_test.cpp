@@ -52,7 +52,14 @@ TEST(CodePage, CharsetsOfMailNamesToUtf8) {
       {"bytes not valid in the charset", "utf-8", "ab\xC3", "ab\ufffd"},
       {"a bad byte inside", "iso-2022-jp", "\x1b$B%F\x1b(Bre\x8aport", "\u30c6re\ufffdport"},
   };
-  for (const auto& c : cases) EXPECT_EQ(rules.FromCharset(c.charset, c.bytes), c.utf8) << c.name;
+  for (const auto& c : cases) {
+    EXPECT_EQ(rules.FromCharset(c.charset, c.bytes), c.utf8) << c.name;
+    // The code page is UTF-8: every name is held, so none needs a second form.
+    if (c.utf8) {
+      EXPECT_TRUE(rules.CodePageHolds(*c.utf8)) << c.name;
+    }
+  }
+  EXPECT_TRUE(rules.CodePageHoldsEverything());
 }
 
 TEST(CodePage, RawNamesThatAreNotUtf8) {

@@ -211,6 +211,7 @@ class FakeTextRules : public TextRules {
                                            const std::string& bytes) override;
   std::string SystemToUtf8(const std::string& text) override { return text; }
   bool CodePageHolds(const std::string& utf8) override;
+  bool CodePageHoldsEverything() override { return !holds; }
   std::string PathCase(const std::string& path) override { return path; }
   std::size_t FindChar(char c, const std::string& s) override;
   std::string FileNamePart(const std::string& path) override;

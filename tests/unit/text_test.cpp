@@ -28,6 +28,24 @@ TEST(TextRules, LowerCasingTouchesOnlyAToZ) {
   EXPECT_EQ(out, std::string("azaz\x83\x61\xC4@["));
 }
 
+// FindNoCase answers as a search of the lower-cased text would, from any
+// starting place, without making the copy.
+TEST(TextRules, FindNoCaseIsASearchOfTheLowerCasedText) {
+  const std::string hays[] = {"", "a", "Content-Type: A/B; NAME=\"x\"; name=\"y\"", "nAmE=nAMe=name=",
+                              "FileName*=x; Name=", "\x83\x4E\x83\x6E name=", "@[`{ AZaz", "aaaaA"};
+  const std::string needles[] = {"name=", "n", "filename", "content-type:", "a", "aa", "@", "`", "name*", "z"};
+  for (const std::string& hay : hays) {
+    const std::string low = LowerAnsi(hay);
+    for (const std::string& needle : needles) {
+      for (std::size_t from = 0; from <= hay.size() + 1; ++from) {
+        EXPECT_EQ(FindNoCase(hay, needle, from), low.find(needle, from))
+            << "'" << needle << "' in '" << hay << "' from " << from;
+      }
+    }
+  }
+  EXPECT_EQ(FindNoCase("abc", ""), std::string::npos);
+}
+
 TEST(TextRules, FullStopIsAddedOnce) {
   EXPECT_EQ(WithFullStop("Cannot open file /x"), "Cannot open file /x.");
   EXPECT_EQ(WithFullStop("Done."), "Done.");
@@ -196,6 +214,151 @@ TEST(TextFileReader, LineViewsGiveTheSameLines) {
       while (!in.Eof()) views.emplace_back(in.ReadLineView());
       EXPECT_EQ(views, SplitTextLines(data, ends))
           << data.size() << " bytes, lone LF ends a line: " << (ends == LineEnds::kCrOrLf);
+    }
+  }
+}
+
+// PassOverLines reads past the lines a scan has no use for: reading with it
+// between lines must give exactly the lines that start as asked, in order,
+// each with the line end before it as a plain reading reports it.
+TEST(TextFileReader, PassingOverLinesKeepsTheLinesAskedFor) {
+  const std::string block(65535, 'x');
+  std::string short_lines;  // every line end at every place of a 16-byte stretch
+  for (int len = 0; len <= 40; ++len) {
+    for (const char* end : {"\n", "\r\n", "\r"}) short_lines += std::string(len, len % 3 ? 'q' : 'c') + end;
+  }
+  std::string mixed;  // lines to stop at among others, after each kind of line end
+  for (int i = 0; i < 400; ++i) {
+    mixed += std::string(static_cast<std::size_t>((i * 7) % 53), i % 11 == 0 ? 'c' : 'q');
+    mixed += i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r";
+  }
+  const std::string inputs[] = {
+      short_lines,
+      mixed,
+      std::string("c1\r\nq2\r\n\r\nc3\nq4\rq5\n\nc6"),
+      block + "\r\nc-next\r\n",                      // CR last in the buffer, LF first in the next
+      block + "\rc-after-a-bare-cr\r\n",              // a bare CR last in the buffer
+      std::string(65534, 'x') + "\r\rc\r\n",           // a bare CR, then a CR LF across the buffers
+      block + "xx\r\ncsecond",                         // a line running into the next buffer
+      "c" + std::string(200000, 'y') + "\r\nz\r\nc",   // a line across four buffers, stopped at
+      std::string(200000, 'y') + "\r\nc",               // the same, passed over
+      block + "x" + std::string("\x1A" "c-after\r\n", 10),  // 0x1A first in the next buffer
+      std::string("ab\r\ncd\x1A" "c\r\ngh", 12),        // 0x1A within the buffer
+      block + "\n" + std::string(70000, 'c') + "\rn\nend",  // lone LFs, a CR-only line end
+      std::string(100000, '\r') + "c",                  // empty lines ended by CR alone
+      std::string("\nc\r\n\nq"),                        // a line that starts with a lone LF
+  };
+  const LineStarts starts[] = {LineStarts("c", false), LineStarts("c", true), LineStarts("", true),
+                               LineStarts("", false), LineStarts("cqxyz\n", false)};
+  for (const LineEnds ends : {LineEnds::kCr, LineEnds::kCrOrLf}) {
+    for (const std::string& data : inputs) {
+      // What a plain reading gives: each line, and the line ends it reports
+      // ahead of each line (the last line's end and the one before it).
+      fake::FakePlatform f;
+      f.fs.files["/in"] = data;
+      std::vector<std::string> lines, ends_ahead;
+      TextFile plain;
+      plain.Reset(f.fs.OpenRead("/in"), "/in", ends);
+      std::string line;
+      while (!plain.Eof()) {
+        ends_ahead.push_back(std::string(plain.LineEndBefore()) + "|" + std::string(plain.LastLineEnd()));
+        plain.ReadLine(line);
+        lines.push_back(line);
+      }
+      const std::string last_end(plain.LastLineEnd());
+      const std::string end_before_last(plain.LineEndBefore());
+      for (std::size_t s = 0; s < std::size(starts); ++s) {
+        std::vector<std::string> want, want_ends, got, got_ends;
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+          const bool stop = lines[k].empty() ? starts[s].StopsAtEmpty()
+                                             : starts[s].StopsAt(static_cast<unsigned char>(lines[k][0]));
+          if (!stop) continue;
+          want.push_back(lines[k]);
+          want_ends.push_back(ends_ahead[k]);
+        }
+        TextFile in;
+        in.Reset(f.fs.OpenRead("/in"), "/in", ends);
+        for (;;) {
+          in.PassOverLines(starts[s]);
+          if (in.Eof()) break;
+          // Stopped ahead of a line: the lines passed over count as read.
+          got_ends.push_back(std::string(in.LineEndBefore()) + "|" + std::string(in.LastLineEnd()));
+          in.ReadLine(line);
+          got.push_back(line);
+        }
+        const std::string where = std::to_string(data.size()) + " bytes, starts " + std::to_string(s) +
+                                  ", lone LF ends a line: " + std::to_string(ends == LineEnds::kCrOrLf);
+        EXPECT_EQ(got, want) << where;
+        EXPECT_EQ(got_ends, want_ends) << where;
+        // Passed over to the end, the last line's end and the one before
+        // it are known as well.
+        EXPECT_EQ(std::string(in.LastLineEnd()), last_end) << where;
+        EXPECT_EQ(std::string(in.LineEndBefore()), end_before_last) << where;
+      }
+    }
+  }
+}
+
+// ReadCrLfLines hands out runs of lines that a copy of the non-empty lines
+// would write unchanged: a copy that takes them as runs where it can must
+// write the same bytes as one that goes line by line, and leave the same
+// line ends reported.
+TEST(TextFileReader, CrLfRunsCopyAsLineByLine) {
+  std::string crlf;  // lines of every length; each defect placed once at every place of a block
+  for (int len = 1; len <= 40; ++len) crlf += std::string(len, 'b') + "\r\n";
+  std::vector<std::string> inputs = {crlf, crlf + "tail", "\r\n" + crlf, crlf + std::string(65536, 'q') + "\r\n" + crlf};
+  for (std::size_t at = 0; at < 40; ++at) {
+    for (const char* defect : {"\r\n", "\n", "\r", "\x1A", "\n\r"}) {
+      std::string data = crlf;
+      const std::size_t place = (at * 7) % data.size();
+      data.insert(place, defect);
+      inputs.push_back(data);
+    }
+  }
+  inputs.push_back(std::string(65535, 'x') + "\r\n" + crlf);  // a CR LF across two buffers
+  inputs.push_back(std::string(65534, 'x') + "\r\n" + crlf);
+  for (const LineEnds ends : {LineEnds::kCr, LineEnds::kCrOrLf}) {
+    for (const std::string& data : inputs) {
+      fake::FakePlatform f;
+      f.fs.files["/in"] = data;
+      // Line by line, with the line ends reported after each line.
+      std::string want;
+      std::vector<std::string> want_ends;
+      TextFile plain;
+      plain.Reset(f.fs.OpenRead("/in"), "/in", ends);
+      while (!plain.Eof()) {
+        // Empty lines are dropped, as the envelope's copy drops them: a run
+        // must never hold one.
+        if (const std::string_view line = plain.ReadLineView(); !line.empty()) want += std::string(line) + "\r\n";
+        want_ends.emplace_back(plain.LineEndBefore());
+        want_ends.emplace_back(plain.LastLineEnd());
+      }
+      std::string got;
+      std::vector<std::string> got_ends;
+      TextFile in;
+      in.Reset(f.fs.OpenRead("/in"), "/in", ends);
+      while (!in.Eof()) {
+        const std::string_view run = in.ReadCrLfLines();
+        if (run.empty()) {
+          if (const std::string_view line = in.ReadLineView(); !line.empty()) got += std::string(line) + "\r\n";
+        } else {
+          got += run;
+          // A run reports what its last line would: only the ends are checked
+          // for it, and the lines it took stand in `want` in full.
+          const std::size_t lines = static_cast<std::size_t>(std::count(run.begin(), run.end(), '\n'));
+          ASSERT_GE(got_ends.size() + 2 * lines, 2u);
+          got_ends.resize(got_ends.size() + 2 * (lines - 1), "skip");
+        }
+        got_ends.emplace_back(in.LineEndBefore());
+        got_ends.emplace_back(in.LastLineEnd());
+      }
+      EXPECT_EQ(got, want) << data.size() << " bytes";
+      ASSERT_EQ(got_ends.size(), want_ends.size()) << data.size() << " bytes";
+      for (std::size_t k = 0; k < got_ends.size(); ++k) {
+        if (got_ends[k] != "skip") {
+          EXPECT_EQ(got_ends[k], want_ends[k]) << data.size() << " bytes, end " << k;
+        }
+      }
     }
   }
 }

@@ -461,6 +461,8 @@ TEST(Win32TextRules, NamesOutsideTheCodePage) {
     }
   }
   EXPECT_EQ(rules.CharsetToUtf8("x-unknown", "a"), std::nullopt);
+  // Names the code page loses stand above: their UTF-8 forms are needed.
+  EXPECT_FALSE(rules.CodePageHoldsEverything());
 }
 
 // Links made by the test run on the Linux side (Wine cannot make them):
