@@ -387,6 +387,12 @@ void TextFile::PassOverLines(const LineStarts& starts) {
 
 
 std::string_view TextFile::ReadCrLfLines() {
+  const std::string_view run = CrLfLinesAhead();
+  if (!run.empty()) TakeCrLfLines(run.size());
+  return run;
+}
+
+std::string_view TextFile::CrLfLinesAhead() {
   if (Eof() || mid_line_) return {};
   const char* const from = buf_.data() + pos_;
   const std::size_t avail = eof_at_ - pos_;
@@ -396,25 +402,25 @@ std::string_view TextFile::ReadCrLfLines() {
   std::size_t good = 0;          // bytes of whole lines so far
   std::uint64_t cr_before = 0;   // the byte before the stretch is a CR
   std::uint64_t lf_before = 1;   // ... an LF (or the run's start)
-  bool several = false;          // the run holds more than one line
   for (std::size_t at = 0; at + 64 <= avail; at += 64) {
     std::uint64_t cr, lf;
     LineEndBits(from + at, cr, lf);
     if (lf != ((cr << 1) | cr_before)) break;
     if ((cr & ((lf << 1) | lf_before)) != 0) break;
-    if (lf != 0) {
-      several = several || good != 0 || (lf & (lf - 1)) != 0;
-      good = at + 64 - static_cast<std::size_t>(std::countl_zero(lf));
-    }
+    if (lf != 0) good = at + 64 - static_cast<std::size_t>(std::countl_zero(lf));
     cr_before = cr >> 63;
     lf_before = lf >> 63;
   }
-  if (good == 0) return {};
-  StartLine();
-  if (several) prev_end_ = kCrLfEnd;
-  last_end_ = kCrLfEnd;
-  pos_ += good;
   return {from, good};
+}
+
+void TextFile::TakeCrLfLines(std::size_t bytes) {
+  if (bytes == 0) return;
+  StartLine();
+  // More than one line: the one before the last ended with CR LF as well.
+  if (std::memchr(buf_.data() + pos_, kLf, bytes - 1) != nullptr) prev_end_ = kCrLfEnd;
+  last_end_ = kCrLfEnd;
+  pos_ += bytes;
 }
 
 void TextFile::WriteLineSlow(std::string_view line) {

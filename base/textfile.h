@@ -110,6 +110,11 @@ class TextFile {
   // reads it the general way. The view stays valid until the next Eof(),
   // read or Close().
   std::string_view ReadCrLfLines();
+  // The run ReadCrLfLines would return, left unread: for a reader that
+  // must look at some of its lines on their own. TakeCrLfLines then reads
+  // its first `bytes`, which end at one of its line ends.
+  std::string_view CrLfLinesAhead();
+  void TakeCrLfLines(std::size_t bytes);
 
   // The bytes that ended the last line read: CR LF, CR, LF, or nothing
   // (the line ran to the end of the file or a 0x1A). A CR LF whose LF

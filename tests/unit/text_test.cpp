@@ -363,6 +363,56 @@ TEST(TextFileReader, CrLfRunsCopyAsLineByLine) {
   }
 }
 
+// A reader that takes only part of a run (up to a line it must look at on
+// its own) and reads that line the general way must read what a reading
+// line by line reads, across buffer edges, with the same line ends.
+TEST(TextFileReader, PartOfACrLfRunThenLineByLine) {
+  std::string crlf;
+  for (int len = 1; len <= 90; ++len) crlf += std::string(len, 'b') + "\r\n";
+  std::string data;
+  while (data.size() < 3 * 65536) data += crlf;
+  data += "tail";
+  for (const LineEnds ends : {LineEnds::kCr, LineEnds::kCrOrLf}) {
+    fake::FakePlatform f;
+    f.fs.files["/in"] = data;
+    TextFile plain;
+    plain.Reset(f.fs.OpenRead("/in"), "/in", ends);
+    std::vector<std::string> want, want_ends;
+    while (!plain.Eof()) {
+      want.emplace_back(plain.ReadLineView());
+      want_ends.push_back(std::string(plain.LineEndBefore()) + "|" + std::string(plain.LastLineEnd()));
+    }
+    // Each run is cut after `take` of its lines (0: none), and one line is
+    // then read on its own.
+    for (std::size_t take = 0; take <= 3; ++take) {
+      TextFile in;
+      in.Reset(f.fs.OpenRead("/in"), "/in", ends);
+      std::vector<std::string> got, got_ends;
+      while (!in.Eof()) {
+        const std::string_view run = in.CrLfLinesAhead();
+        std::size_t bytes = 0;
+        for (std::size_t k = 0; k < take && bytes < run.size(); ++k) {
+          const std::size_t lf = run.find('\n', bytes);
+          ASSERT_NE(lf, std::string_view::npos);
+          got.emplace_back(run.substr(bytes, lf - 1 - bytes));
+          got_ends.emplace_back("skip");  // only the last line taken has its ends reported
+          bytes = lf + 1;
+        }
+        in.TakeCrLfLines(bytes);
+        if (bytes > 0) got_ends.back() = std::string(in.LineEndBefore()) + "|" + std::string(in.LastLineEnd());
+        if (in.Eof()) break;
+        got.emplace_back(in.ReadLineView());
+        got_ends.push_back(std::string(in.LineEndBefore()) + "|" + std::string(in.LastLineEnd()));
+      }
+      EXPECT_EQ(got, want) << "take " << take;
+      ASSERT_EQ(got_ends.size(), want_ends.size()) << "take " << take;
+      for (std::size_t k = 0; k < got_ends.size(); ++k) {
+        if (got_ends[k] != "skip") EXPECT_EQ(got_ends[k], want_ends[k]) << "take " << take << ", line " << k;
+      }
+    }
+  }
+}
+
 TEST(TextFileReader, TenMegabyteLine) {
   std::string data(10 * 1024 * 1024, 'Q');
   data += "\r\nend";
