@@ -96,6 +96,7 @@ class MailConverter {
   void PlainPartHeader();
   void EncodedPartHeader();
   void Body(PartKind kind);
+  bool CopyRunOfBodyLines();
   void EndOfBody(Edge edge, std::size_t level, PartKind kind);
   void HoldBack(std::string_view line);
   void WriteHeldPart();

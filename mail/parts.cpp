@@ -1,4 +1,6 @@
 // The part loop of the mail conversion and the end of a run.
+#include <algorithm>
+
 #include "base/block_lines.h"
 #include "base/error.h"
 #include "base/byte_rules.h"
@@ -345,6 +347,7 @@ void MailConverter::Body(PartKind kind) {
     // its rest copied through in pieces: a boundary line is short. The
     // line is looked at where the reader holds it; only a boundary line is
     // copied.
+    if (encoded && CopyRunOfBodyLines()) continue;
     bool whole = true;
     const std::string_view line = ReadBodyLine(whole);
     std::size_t level = 0;
@@ -379,6 +382,46 @@ void MailConverter::Body(PartKind kind) {
   CloseExtractFile(false);
   if (held_.holding && held_.has_block) WriteHeldPart();
   DropHeldPart();
+}
+
+// An encoded body's lines that end with CR LF and that the loop above has
+// no use for (no boundary line in force, no BinHex marker) go to the
+// temporary file many at a time, as they stand in the reading buffer: the
+// bytes WriteBodyLine writes for them one by one. True when some went.
+bool MailConverter::CopyRunOfBodyLines() {
+  std::string_view run = rs_.InFile.CrLfLinesAhead();
+  if (run.empty()) return false;
+  // The marker holds no line end, so it lies within one line of the run:
+  // the run ends ahead of that line.
+  if (const std::size_t marker = run.find(kBinHexMarker); marker != std::string_view::npos) {
+    const std::size_t lf = run.rfind('\n', marker);
+    run = run.substr(0, lf == std::string_view::npos ? 0 : lf + 1);
+  }
+  // A boundary line in force holds a "-" (a container's begins with "--")
+  // or the mail's boundary: only the lines that hold a "-" or the
+  // boundary's first byte are looked at, and the run ends ahead of the
+  // first that ends the body. Every line of the run ends with CR LF.
+  const char mark = mail_boundary_.empty() ? '-' : mail_boundary_[0];
+  std::size_t plain = 0;
+  while (plain < run.size()) {
+    const std::size_t at = std::min(run.find('-', plain), run.find(mark, plain));
+    if (at == std::string_view::npos) {
+      plain = run.size();
+      break;
+    }
+    const std::size_t lf = run.find('\n', at);
+    const std::size_t start = at == 0 ? 0 : run.rfind('\n', at - 1) + 1;
+    std::size_t level = 0;
+    if (ClassifyLine(run.substr(start, lf - 1 - start), level) != Edge::kNone) {
+      plain = start;
+      break;
+    }
+    plain = lf + 1;
+  }
+  if (plain == 0) return false;
+  rs_.InFile.TakeCrLfLines(plain);
+  rs_.TmpFile.WriteText(run.substr(0, plain));
+  return true;
 }
 
 // The line that ended a body: a boundary line in force. It is replaced by
