@@ -441,8 +441,13 @@ void TextFile::WriteLineSlow(std::string_view line) {
 
 void TextFile::WriteText(std::string_view text) {
   if (out_len_ + text.size() > buf_.size() && out_len_ > 0) {
-    out_->Write(buf_.data(), out_len_);
+    // The buffer is filled before it goes out: a copy in runs of lines
+    // writes whole buffers, as a copy line by line does.
+    const std::size_t room = buf_.size() - out_len_;
+    std::memcpy(buf_.data() + out_len_, text.data(), room);
+    out_->Write(buf_.data(), buf_.size());
     out_len_ = 0;
+    text.remove_prefix(room);
   }
   if (text.size() > buf_.size()) {
     out_->Write(text.data(), text.size());
