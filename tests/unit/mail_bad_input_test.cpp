@@ -256,5 +256,44 @@ TEST(MailBadInput, ContainersAndNames) {
   }
 }
 
+// An attachment's lines are copied many at a time; the lines that end it
+// or that the conversion must see (a boundary line, one that merely holds
+// the boundary where the boundary is looked for, the BinHex marker, a line
+// starting with "-") must count wherever they stand, also across the edge
+// of the reading buffer. The lines ahead of them change nothing but the
+// body copied.
+TEST(MailBadInput, LinesThatMatterAnywhereInALongAttachment) {
+  const std::string head = "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\n"
+                           "Content-Type: a/b; name=\"x.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+  const std::string out_head = Lines({kFixedHead, "", "", PB, "Content-Type: a/b; name=\"x.bin\"",
+                                      "Content-Transfer-Encoding: base64", ""});
+  const std::string b64_line(76, 'Q');
+  for (const char* eol : {"\r\n", "\r"}) {
+    for (const std::string special : {"--b1--", "--b1", "xxb1", "-QUJD", "--b1x", "--",
+                                      "x (This file must be converted with BinHex 4.0)"}) {
+      const std::string tail = special + eol + "QUJD" + eol + "--b1--" + eol;
+      Mail alone;
+      const std::string want_tail = alone.Convert(head + tail);
+      ASSERT_EQ(want_tail.compare(0, out_head.size(), out_head), 0) << special;
+      // A filler line of every length puts the line at every place around
+      // the end of the first buffer.
+      for (std::size_t filler = 1; filler <= 80; filler += 3) {
+        std::string body = std::string(filler, 'A') + eol;
+        std::string body_out = std::string(filler, 'A') + "\r\n";
+        for (int k = 0; k < 838; ++k) {
+          body += b64_line + eol;
+          body_out += b64_line + "\r\n";
+        }
+        Mail m;
+        const std::string got = m.Convert(head + body + tail);
+        std::string want = want_tail;
+        want.insert(out_head.size(), body_out);
+        ASSERT_EQ(got, want) << special << ", filler " << filler << ", " << (eol[1] == '\n' ? "CR LF" : "CR");
+        EXPECT_EQ(m.Code(), alone.Code()) << special;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace parvonel
