@@ -407,7 +407,9 @@ TEST(TextFileReader, PartOfACrLfRunThenLineByLine) {
       EXPECT_EQ(got, want) << "take " << take;
       ASSERT_EQ(got_ends.size(), want_ends.size()) << "take " << take;
       for (std::size_t k = 0; k < got_ends.size(); ++k) {
-        if (got_ends[k] != "skip") EXPECT_EQ(got_ends[k], want_ends[k]) << "take " << take << ", line " << k;
+        if (got_ends[k] != "skip") {
+          EXPECT_EQ(got_ends[k], want_ends[k]) << "take " << take << ", line " << k;
+        }
       }
     }
   }
