@@ -166,6 +166,34 @@ TEST(Extract, TheSameBytesHoweverTheInputIsCut) {
   }
 }
 
+// A single-part mail's body runs to the end of the input, so its last line
+// end is its own; in a multipart the line end before the boundary is not.
+TEST(Extract, ASinglePartBodyKeepsItsLastLineEnd) {
+  const std::string head = "Content-Type: text/plain; name=\"note.txt\"\n\n";
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string bytes;
+  } cases[] = {
+      {"LF", head + "first line\nsecond line\n", "first line\nsecond line\n"},
+      {"CR LF", head + "first line\r\nsecond line\r\n", "first line\r\nsecond line\r\n"},
+      {"no last line end", head + "first line\nsecond line", "first line\nsecond line"},
+      {"blank lines at the end", head + "text\n\n\n", "text\n\n\n"},
+      {"past the lines held back", head + std::string(20000, 'x') + "\n", std::string(20000, 'x') + "\n"},
+      {"in a multipart", Mail({Part("note.txt", "7bit", "first line\r\nsecond line\r\n")}),
+       "first line\r\nsecond line\r\n"},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t step : {std::size_t{1}, std::size_t{1} << 20}) {
+      SCOPED_TRACE(std::string(c.what) + ", reads of " + std::to_string(step));
+      fake::FakeFileSystem fs;
+      const auto files = Decode(c.input, step, fs);
+      ASSERT_EQ(files.count("/out/note.txt"), 1u);
+      EXPECT_EQ(files.at("/out/note.txt"), c.bytes);
+    }
+  }
+}
+
 // A base64 body is read in runs of whole lines: every kind of line end,
 // reads cut anywhere (a CR LF split between two reads), a line that begins
 // like a boundary but is none, and the boundary itself right after the data.

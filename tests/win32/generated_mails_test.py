@@ -70,9 +70,6 @@ APART = [
     ("unnamed attachments of a mail given to the decoder itself",
      lambda e, f: e["form"] == "unnamed-attachment" and f["invocation"] == "dropped" and f["line-ends"] == "lf",
      "fault: the decoder names them attachment-N.ext, not as the program does"),
-    ("single-part text mails given to the decoder itself",
-     lambda e, f: e["form"] == "single-text" and f["invocation"] == "dropped" and f["line-ends"] == "lf",
-     "fault: the decoder drops the body's last line end"),
 ]
 
 
