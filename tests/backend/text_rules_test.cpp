@@ -52,7 +52,11 @@ TEST(CodePage, CharsetsOfMailNamesToUtf8) {
       {"bytes not valid in the charset", "utf-8", "ab\xC3", "ab\ufffd"},
       {"a bad byte inside", "iso-2022-jp", "\x1b$B%F\x1b(Bre\x8aport", "\u30c6re\ufffdport"},
   };
-  for (const auto& c : cases) EXPECT_EQ(rules.FromCharset(c.charset, c.bytes), c.utf8) << c.name;
+  for (const auto& c : cases) {
+    // The code page is UTF-8: both conversions give the same text.
+    EXPECT_EQ(rules.FromCharset(c.charset, c.bytes), c.utf8) << c.name;
+    EXPECT_EQ(rules.CharsetToUtf8(c.charset, c.bytes), c.utf8) << c.name;
+  }
 }
 
 TEST(CodePage, RawNamesThatAreNotUtf8) {

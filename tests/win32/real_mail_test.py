@@ -88,10 +88,6 @@ KNOWN_FAULTS = [
     ("unnamed attachments beside a signature", "LF, dropped", table, out, same,
      "the decoder, given the mail itself, names unnamed attachments its own way")
     for table, out in (("mail-part2.ics", "attachment-1.ics"), ("mail-part3.pdf", "attachment-2.pdf"))
-] + [
-    ("a text part named only in RFC 2231 UTF-8 with a bad byte", how, "my notes\ufffd.txt", None, same,
-     "a UTF-8 name with a byte UTF-8 does not allow is refused whole, and the part, now unnamed, is not "
-     "written") for how in ("CR LF, /m", "LF, dropped")
 ]
 
 
