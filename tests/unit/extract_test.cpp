@@ -408,5 +408,43 @@ TEST(Extract, ANameTheCodePageCannotHoldIsWrittenWhole) {
   }
 }
 
+// ISO-2022-JP allows no byte above 0x7F: where the name goes through
+// Shift_JIS, such a byte becomes U+FFFD and the byte after it is read on
+// its own, in the mode the text was in, not joined with it into one
+// Shift_JIS character.
+TEST(Extract, AByteIso2022JpDoesNotAllowIsReplaced) {
+  const std::string te = "%1B%24B%25F";  // テ in two-byte mode
+  struct Case {
+    const char* what;
+    std::string value;
+    std::string name;
+  } cases[] = {
+      {"in one-byte mode", te + "%1B%28Bre%8Aport.bin", "テre\uFFFDport.bin"},
+      {"in two-byte mode", te + "%8A%25F%1B%28B.bin", "テ\uFFFDテ.bin"},
+      {"two in a row", te + "%1B%28Ba%8A%8Ab.bin", "テa\uFFFD\uFFFDb.bin"},
+      {"none", te + "%1B%28Breport.bin", "テreport.bin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake::FakeFileSystem fs;
+    fake::FakeTextRules rules;
+    // Shift_JIS into the code page (UTF-8 here) for the one character used.
+    rules.sjis_to_system = [](std::string sjis) {
+      for (std::size_t at; (at = sjis.find("\x83\x65")) != std::string::npos;) sjis.replace(at, 2, "テ");
+      return sjis;
+    };
+    extract::Options options;
+    options.folder = "/out/";
+    Told told;
+    extract::Extractor x(fs, rules, options, told);
+    SteppedInput in(Mail({"--b\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
+                          "Content-Disposition: attachment; filename*=iso-2022-jp'ja'" + c.value + "\r\n\r\n" +
+                          Base64("one") + "\r\n"}),
+                     4096);
+    x.Run(in);
+    EXPECT_EQ(fs.files, (std::map<std::string, std::string>{{"/out/" + c.name, "one"}}));
+  }
+}
+
 }  // namespace
 }  // namespace parvonel

@@ -80,11 +80,6 @@ def same(data):
 # (case, how it is given, the table's name of the file, the name it comes
 # out under (None: it is lost), what its bytes come out as, why)
 KNOWN_FAULTS = [
-    ("ISO-2022-JP names in the forms mailers write", how, "\u30c6\u30b9\u30c8re\ufffdport.bin",
-     "\u30c6\u30b9\u30c8re\u89d2ort.bin", same,
-     "the byte 0x8A that ISO-2022-JP does not allow is kept, and with the 'p' after it makes one code page "
-     "932 character") for how in ("CR LF, /m", "LF, dropped")
-] + [
     ("unnamed attachments beside a signature", "LF, dropped", table, out, same,
      "the decoder, given the mail itself, names unnamed attachments its own way")
     for table, out in (("mail-part2.ics", "attachment-1.ics"), ("mail-part3.pdf", "attachment-2.pdf"))
