@@ -254,6 +254,9 @@ class Sink {
   // care where lines end (see LineReader::NextRun); false: Take() alone.
   virtual bool TakesRuns() const { return false; }
   virtual void TakeRun(std::string_view) {}
+  // The body runs to the end of the input, so its last line end is its
+  // own; before a boundary the line end belongs to the boundary.
+  virtual void RunsToEnd() {}
   // The body ended: at a boundary, or at the end of the input.
   virtual void End() = 0;
 };
@@ -861,6 +864,16 @@ class RawSink : public Sink {
     pending_end_.assign(line.end);
   }
 
+  void RunsToEnd() override {
+    if (scanner_ || pending_end_.empty()) return;
+    if (peeking_) {
+      held_.append(pending_end_);
+    } else {
+      out_->Write(pending_end_.data(), pending_end_.size());
+    }
+    pending_end_.clear();
+  }
+
   void End() override {
     if (scanner_) return scanner_->End();
     if (peeking_) StopPeeking();
@@ -1040,6 +1053,7 @@ class Walker {
       }
       sink.Take(line);
     }
+    if (bounds_.empty()) sink.RunsToEnd();
     sink.End();
   }
 

@@ -1,5 +1,6 @@
 #include "headertext/names.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -71,7 +72,34 @@ std::string JisToSystem(const std::string& jis, TextRules& rules) {
   if (rules.StandardJisMapping()) {
     if (std::optional<std::string> text = rules.FromCharset("iso-2022-jp", jis)) return *text;
   }
-  return rules.FromShiftJis(DecodeJisText(jis));
+  if (std::none_of(jis.begin(), jis.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    return rules.FromShiftJis(DecodeJisText(jis));
+  }
+  // ISO-2022-JP allows no byte above 0x7F. Kept, such a byte would join
+  // the next one into a Shift_JIS character; it becomes the replacement
+  // character ("_" in a code page without it), and the text after it is
+  // read on in the mode it was in.
+  const std::string replacement = rules.FromCharset("utf-8", "\xEF\xBF\xBD").value_or("_");
+  std::string out;
+  std::string piece;
+  bool two_byte = false;
+  for (std::size_t i = 0; i < jis.size(); ++i) {
+    if (jis[i] == '\x1B') {
+      // An escape sequence is three bytes, as the decoding takes it.
+      if (i + 1 < jis.size()) {
+        if (jis[i + 1] == '$') two_byte = true;
+        else if (jis[i + 1] == '(') two_byte = false;
+      }
+      piece.append(jis, i, 3);
+      i += 2;
+    } else if (static_cast<unsigned char>(jis[i]) >= 0x80) {
+      out += rules.FromShiftJis(DecodeJisText(piece)) + replacement;
+      piece = two_byte ? "\x1B$B" : "";
+    } else {
+      piece.push_back(jis[i]);
+    }
+  }
+  return out + rules.FromShiftJis(DecodeJisText(piece));
 }
 
 // Text in `charset` in the system's code page.

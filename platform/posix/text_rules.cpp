@@ -23,7 +23,8 @@ std::optional<std::string> PosixTextRules::FromCharset(const std::string& charse
 
 std::optional<std::string> PosixTextRules::CharsetToUtf8(const std::string& charset,
                                                          const std::string& bytes) {
-  return posix::CharsetToUtf8(charset, bytes);
+  // The system's code page is UTF-8: the same text as FromCharset.
+  return CharsetToUtf8Replacing(charset, bytes);
 }
 
 // The system's code page is UTF-8: every name is held as it is.

@@ -100,14 +100,17 @@ unsigned CodePageOf(std::string charset) {
 namespace {
 
 // Text in the code page of `charset` as UTF-16; nullopt when Windows does
-// not know the charset or the bytes are not valid in it.
+// not know the charset or the bytes are not valid in it (in UTF-8, a bad
+// byte becomes U+FFFD instead).
 std::optional<std::wstring> CharsetToWide(const std::string& charset, const std::string& bytes) {
   const unsigned from = CodePageOf(charset);
   if (from == 0) return std::nullopt;
   if (bytes.empty()) return std::wstring();
-  // Invalid bytes are refused where Windows can tell (not for the stateful
-  // ISO-2022 code page, which takes no flags).
-  const DWORD strict = from == 50220 ? 0 : MB_ERR_INVALID_CHARS;
+  // In UTF-8 a byte that forms no character becomes U+FFFD and the rest
+  // is kept. Other code pages have no such replacement: there invalid bytes
+  // are refused where Windows can tell (not for the stateful ISO-2022 code
+  // page, which takes no flags).
+  const DWORD strict = from == CP_UTF8 || from == 50220 ? 0 : MB_ERR_INVALID_CHARS;
   const int n = static_cast<int>(bytes.size());
   const int wide_len = MultiByteToWideChar(from, strict, bytes.data(), n, nullptr, 0);
   if (wide_len <= 0) return std::nullopt;

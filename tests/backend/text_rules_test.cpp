@@ -53,8 +53,10 @@ TEST(CodePage, CharsetsOfMailNamesToUtf8) {
       {"a bad byte inside", "iso-2022-jp", "\x1b$B%F\x1b(Bre\x8aport", "\u30c6re\ufffdport"},
   };
   for (const auto& c : cases) {
+    // The code page is UTF-8: both conversions give the same text, and
+    // every name is held, so none needs a second form.
     EXPECT_EQ(rules.FromCharset(c.charset, c.bytes), c.utf8) << c.name;
-    // The code page is UTF-8: every name is held, so none needs a second form.
+    EXPECT_EQ(rules.CharsetToUtf8(c.charset, c.bytes), c.utf8) << c.name;
     if (c.utf8) {
       EXPECT_TRUE(rules.CodePageHolds(*c.utf8)) << c.name;
     }

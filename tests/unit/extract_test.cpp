@@ -166,6 +166,34 @@ TEST(Extract, TheSameBytesHoweverTheInputIsCut) {
   }
 }
 
+// A single-part mail's body runs to the end of the input, so its last line
+// end is its own; in a multipart the line end before the boundary is not.
+TEST(Extract, ASinglePartBodyKeepsItsLastLineEnd) {
+  const std::string head = "Content-Type: text/plain; name=\"note.txt\"\n\n";
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string bytes;
+  } cases[] = {
+      {"LF", head + "first line\nsecond line\n", "first line\nsecond line\n"},
+      {"CR LF", head + "first line\r\nsecond line\r\n", "first line\r\nsecond line\r\n"},
+      {"no last line end", head + "first line\nsecond line", "first line\nsecond line"},
+      {"blank lines at the end", head + "text\n\n\n", "text\n\n\n"},
+      {"past the lines held back", head + std::string(20000, 'x') + "\n", std::string(20000, 'x') + "\n"},
+      {"in a multipart", Mail({Part("note.txt", "7bit", "first line\r\nsecond line\r\n")}),
+       "first line\r\nsecond line\r\n"},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t step : {std::size_t{1}, std::size_t{1} << 20}) {
+      SCOPED_TRACE(std::string(c.what) + ", reads of " + std::to_string(step));
+      fake::FakeFileSystem fs;
+      const auto files = Decode(c.input, step, fs);
+      ASSERT_EQ(files.count("/out/note.txt"), 1u);
+      EXPECT_EQ(files.at("/out/note.txt"), c.bytes);
+    }
+  }
+}
+
 // A base64 body is read in runs of whole lines: every kind of line end,
 // reads cut anywhere (a CR LF split between two reads), a line that begins
 // like a boundary but is none, and the boundary itself right after the data.
@@ -377,6 +405,44 @@ TEST(Extract, ANameTheCodePageCannotHoldIsWrittenWhole) {
     const std::string shown = narrow ? "___" : "한국어";
     EXPECT_EQ(told.said, (std::vector<std::string>{"/out/" + shown + ".bin 3", "/out/" + shown + " (1).bin 3",
                                                    "/out/" + shown + ".txt 5", "/out/plain.bin 4"}));
+  }
+}
+
+// ISO-2022-JP allows no byte above 0x7F: where the name goes through
+// Shift_JIS, such a byte becomes U+FFFD and the byte after it is read on
+// its own, in the mode the text was in, not joined with it into one
+// Shift_JIS character.
+TEST(Extract, AByteIso2022JpDoesNotAllowIsReplaced) {
+  const std::string te = "%1B%24B%25F";  // テ in two-byte mode
+  struct Case {
+    const char* what;
+    std::string value;
+    std::string name;
+  } cases[] = {
+      {"in one-byte mode", te + "%1B%28Bre%8Aport.bin", "テre\uFFFDport.bin"},
+      {"in two-byte mode", te + "%8A%25F%1B%28B.bin", "テ\uFFFDテ.bin"},
+      {"two in a row", te + "%1B%28Ba%8A%8Ab.bin", "テa\uFFFD\uFFFDb.bin"},
+      {"none", te + "%1B%28Breport.bin", "テreport.bin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake::FakeFileSystem fs;
+    fake::FakeTextRules rules;
+    // Shift_JIS into the code page (UTF-8 here) for the one character used.
+    rules.sjis_to_system = [](std::string sjis) {
+      for (std::size_t at; (at = sjis.find("\x83\x65")) != std::string::npos;) sjis.replace(at, 2, "テ");
+      return sjis;
+    };
+    extract::Options options;
+    options.folder = "/out/";
+    Told told;
+    extract::Extractor x(fs, rules, options, told);
+    SteppedInput in(Mail({"--b\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
+                          "Content-Disposition: attachment; filename*=iso-2022-jp'ja'" + c.value + "\r\n\r\n" +
+                          Base64("one") + "\r\n"}),
+                     4096);
+    x.Run(in);
+    EXPECT_EQ(fs.files, (std::map<std::string, std::string>{{"/out/" + c.name, "one"}}));
   }
 }
 

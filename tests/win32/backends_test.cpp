@@ -450,6 +450,9 @@ TEST(Win32TextRules, NamesOutsideTheCodePage) {
       {"utf-8", "한국어.txt", "___.txt", "한국어.txt", false},
       {"iso-8859-1", "caf\xE9.txt", "caf_.txt", "café.txt", false},
       {"euc-kr", "\xC7\xD1.txt", "_.txt", "한.txt", false},
+      // A byte UTF-8 does not allow is replaced; the rest of the name stays.
+      {"utf-8", "my notes\xFF.txt", "my notes_.txt", "my notes\uFFFD.txt", false},
+      {"utf-8", "\xC3(\xE3\x83\x86.txt", "\x5F(\x83\x65.txt", "\uFFFD(テ.txt", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.utf8);

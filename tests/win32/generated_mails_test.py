@@ -64,15 +64,9 @@ def windows_expected(e):
 APART = [
     ("raw UTF-8 names", lambda e, f: e.get("name_form") == "raw-utf8",
      "the Windows rule: raw header bytes are read in the code page"),
-    ("RFC 2231 names with a byte their charset does not allow", lambda e, f: (e.get("name_form") or "").endswith(" bad"),
-     "fault: in UTF-8 the name is lost (the decoder writes attachment-N.bin); in ISO-2022-JP the byte joins the "
-     "next one into a code page 932 character"),
     ("unnamed attachments of a mail given to the decoder itself",
      lambda e, f: e["form"] == "unnamed-attachment" and f["invocation"] == "dropped" and f["line-ends"] == "lf",
      "fault: the decoder names them attachment-N.ext, not as the program does"),
-    ("single-part text mails given to the decoder itself",
-     lambda e, f: e["form"] == "single-text" and f["invocation"] == "dropped" and f["line-ends"] == "lf",
-     "fault: the decoder drops the body's last line end"),
 ]
 
 

@@ -77,28 +77,12 @@ def same(data):
     return data
 
 
-def without_last_line_end(data):
-    return data[:-2] if data.endswith(b"\r\n") else data[:-1] if data.endswith(b"\n") else data
-
-
 # (case, how it is given, the table's name of the file, the name it comes
 # out under (None: it is lost), what its bytes come out as, why)
 KNOWN_FAULTS = [
-    ("a single-part text/plain mail naming a file", "LF, dropped", "note.txt", "note.txt",
-     without_last_line_end, "the decoder, given a single-part mail itself, drops the body's last line end"),
-] + [
-    ("ISO-2022-JP names in the forms mailers write", how, "\u30c6\u30b9\u30c8re\ufffdport.bin",
-     "\u30c6\u30b9\u30c8re\u89d2ort.bin", same,
-     "the byte 0x8A that ISO-2022-JP does not allow is kept, and with the 'p' after it makes one code page "
-     "932 character") for how in ("CR LF, /m", "LF, dropped")
-] + [
     ("unnamed attachments beside a signature", "LF, dropped", table, out, same,
      "the decoder, given the mail itself, names unnamed attachments its own way")
     for table, out in (("mail-part2.ics", "attachment-1.ics"), ("mail-part3.pdf", "attachment-2.pdf"))
-] + [
-    ("a text part named only in RFC 2231 UTF-8 with a bad byte", how, "my notes\ufffd.txt", None, same,
-     "a UTF-8 name with a byte UTF-8 does not allow is refused whole, and the part, now unnamed, is not "
-     "written") for how in ("CR LF, /m", "LF, dropped")
 ]
 
 
