@@ -387,12 +387,19 @@ PROCESS_INFORMATION StartSelf(bool ended) {
 // them, still marked unfinished, of a process that has ended) are removed
 // the first time a new file is made in their folder. A running process's
 // file, a finished file of such a name (a mail may name a part so) and
-// anything else stay.
+// anything else stay, and so does a file that a running process took over
+// after it started (the decoder moves the program's temporary file aside
+// so): the file was made before the process, but marked after.
 TEST(Win32FileSystem, TemporariesOfAKilledRunAreRemoved) {
   TempDir dir;
+  WriteWholeFile(dir / "parvonel.tmp", "made before the process that takes it");
+  Sleep(50);
   const PROCESS_INFORMATION dead = StartSelf(true);
   const PROCESS_INFORMATION live = StartSelf(false);
   const std::string d = std::to_string(dead.dwProcessId), l = std::to_string(live.dwProcessId);
+  const std::string taken = ".parvonel-" + l + "-0.part";
+  EXPECT_TRUE(MoveFileExA((dir / "parvonel.tmp").c_str(), (dir / taken).c_str(), 0));
+  MarkUnfinished(dir / taken);
   struct Entry {
     std::string name;
     bool unfinished;
@@ -404,7 +411,7 @@ TEST(Win32FileSystem, TemporariesOfAKilledRunAreRemoved) {
       {".parvonel-" + d + "-x.part", true, true},
       {"parvonel-" + d + "-1.part", true, true},
   };
-  std::vector<std::string> staying;
+  std::vector<std::string> staying = {taken};
   for (const Entry& e : entries) {
     WriteWholeFile(dir / e.name, "left");
     if (e.unfinished) SetFileAttributesA((dir / e.name).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
