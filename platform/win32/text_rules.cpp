@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/byte_rules.h"
@@ -63,7 +64,6 @@ std::string Win32TextRules::FromShiftJis(const std::string& sjis) {
   return ConvertCodePage(sjis, kShiftJis, CP_ACP, "_");
 }
 
-std::string Win32TextRules::FileNameToSystem(const std::string& name) { return name; }
 
 namespace {
 
@@ -161,6 +161,17 @@ std::string WideToUtf8(const std::wstring& wide) {
   std::string out(static_cast<std::size_t>(len > 0 ? len : 0), '\0');
   WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, out.data(), len, nullptr, nullptr);
   return out;
+}
+
+// A raw name is taken as UTF-8 when it is whole UTF-8 beyond ASCII, as mail
+// programs that write raw header bytes today write them: Shift_JIS names
+// are hardly ever valid UTF-8, and they, as any other raw name, stay the
+// code page's own bytes.
+std::string Win32TextRules::FileNameToSystem(const std::string& name) {
+  const bool beyond_ascii =
+      std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  if (!beyond_ascii || !IsValidUtf8(name)) return name;
+  return WideToAnsi(Utf8ToWide(name), nullptr);
 }
 
 std::optional<std::string> Win32TextRules::FromCharset(const std::string& charset,

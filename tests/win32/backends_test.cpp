@@ -440,6 +440,25 @@ TEST(Win32FileSystem, TemporariesOfAKilledRunAreRemoved) {
   }
 }
 
+// A raw name from a mail: whole UTF-8 beyond ASCII is read as UTF-8 (into
+// code page 932, "_" for what it lacks); anything else, Shift_JIS above
+// all, stays the code page's own bytes.
+TEST(Win32TextRules, RawNamesInUtf8) {
+  Win32TextRules rules;
+  const struct {
+    std::string raw, system;
+  } cases[] = {
+      {"plain.txt", "plain.txt"},
+      {"テスト.txt", "\x83\x65\x83\x58\x83\x67.txt"},
+      {"caf\xC3\xA9 \xE3\x83\x86.txt", "caf_ \x83\x65.txt"},
+      {"\x83\x65\x83\x58\x83\x67.txt", "\x83\x65\x83\x58\x83\x67.txt"},  // Shift_JIS
+      {"\xB1\xB2.txt", "\xB1\xB2.txt"},  // half-width katakana in Shift_JIS
+      {"caf\xE9.txt", "caf\xE9.txt"},      // Latin-1: not UTF-8
+      {"\xE3\x83.txt", "\xE3\x83.txt"},    // UTF-8 cut short
+  };
+  for (const auto& c : cases) EXPECT_EQ(rules.FileNameToSystem(c.raw), c.system) << c.raw;
+}
+
 // Code page 932 lacks Korean and "é": such a name is held only as UTF-8,
 // and its code-page form has "_" where a best-fit look-alike ("e") would
 // hide the loss.
