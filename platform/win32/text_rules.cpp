@@ -99,21 +99,50 @@ unsigned CodePageOf(std::string charset) {
 
 namespace {
 
+// `bytes` in code page `from`, one character at a time: the shortest run
+// of bytes (one to four) that forms a character is taken, and a byte that
+// starts none becomes U+FFFD, as UTF-8 text gets it; the conversion goes
+// on with the next byte.
+std::wstring ReplacingBadBytes(unsigned from, const std::string& bytes) {
+  std::wstring out;
+  wchar_t wide[4];
+  for (std::size_t i = 0; i < bytes.size();) {
+    int got = 0;
+    std::size_t len = 1;
+    for (; len <= 4 && i + len <= bytes.size(); ++len) {
+      got = MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, bytes.data() + i, static_cast<int>(len), wide, 4);
+      if (got > 0) break;
+    }
+    if (got > 0) {
+      out.append(wide, static_cast<std::size_t>(got));
+      i += len;
+    } else {
+      out.push_back(L'\xFFFD');
+      ++i;
+    }
+  }
+  return out;
+}
+
 // Text in the code page of `charset` as UTF-16; nullopt when Windows does
-// not know the charset or the bytes are not valid in it (in UTF-8, a bad
-// byte becomes U+FFFD instead).
+// not know the charset. A byte that forms no character becomes U+FFFD and
+// the rest is kept.
 std::optional<std::wstring> CharsetToWide(const std::string& charset, const std::string& bytes) {
   const unsigned from = CodePageOf(charset);
   if (from == 0) return std::nullopt;
   if (bytes.empty()) return std::wstring();
-  // In UTF-8 a byte that forms no character becomes U+FFFD and the rest
-  // is kept. Other code pages have no such replacement: there invalid bytes
-  // are refused where Windows can tell (not for the stateful ISO-2022 code
-  // page, which takes no flags).
+  // In UTF-8 Windows itself puts U+FFFD for a byte that forms no
+  // character. Other code pages have no such replacement: there a bad
+  // byte fails the whole conversion, which is then made a character at a
+  // time (not for the stateful ISO-2022 code page, which takes no flags
+  // and replaces such a byte itself).
   const DWORD strict = from == CP_UTF8 || from == 50220 ? 0 : MB_ERR_INVALID_CHARS;
   const int n = static_cast<int>(bytes.size());
   const int wide_len = MultiByteToWideChar(from, strict, bytes.data(), n, nullptr, 0);
-  if (wide_len <= 0) return std::nullopt;
+  if (wide_len <= 0) {
+    if (strict == 0 || GetLastError() != ERROR_NO_UNICODE_TRANSLATION) return std::nullopt;
+    return ReplacingBadBytes(from, bytes);
+  }
   std::wstring wide(static_cast<std::size_t>(wide_len), L'\0');
   MultiByteToWideChar(from, strict, bytes.data(), n, wide.data(), wide_len);
   return wide;

@@ -479,6 +479,10 @@ TEST(Win32TextRules, NamesOutsideTheCodePage) {
       // A byte UTF-8 does not allow is replaced; the rest of the name stays.
       {"utf-8", "my notes\xFF.txt", "my notes_.txt", "my notes\uFFFD.txt", false},
       {"utf-8", "\xC3(\xE3\x83\x86.txt", "\x5F(\x83\x65.txt", "\uFFFD(テ.txt", false},
+      // So in the double-byte code pages: a lead byte before a byte that
+      // is no trail byte.
+      {"shift_jis", "\x83\x65\x83 .txt", "\x83\x65_ .txt", "テ\uFFFD .txt", false},
+      {"euc-kr", "\xC7\xD1\xC7.txt", "__.txt", "한\uFFFD.txt", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.utf8);
