@@ -84,6 +84,10 @@ std::size_t SjisPos(char c, std::string_view s);
 // error box shows platform errors.
 std::string WithFullStop(std::string text);
 
+// True when `s` is well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing above U+10FFFF).
+bool IsValidUtf8(std::string_view s);
+
 // `utf8` as an RFC 2231 parameter value in UTF-8 ("UTF-8''caf%C3%A9.txt"):
 // every byte but the attribute characters percent-encoded.
 std::string Rfc2231Utf8(std::string_view utf8);

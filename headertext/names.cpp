@@ -475,26 +475,13 @@ std::string DecodeNameParams(const std::string& text, TextRules& rules, bool las
   // is not decoded a second time to find one.
   if ((decoded == text && !utf8_text) || rules.CodePageHoldsEverything()) return decoded;
   Utf8Rules utf8(rules);
-  const std::string real = DecodeWith(utf8_text ? *utf8_text : rules.SystemToUtf8(text), utf8, last_component);
+  // Raw 8-bit text that is whole UTF-8 is taken as UTF-8, as FileNameToSystem
+  // takes a raw name: a mail program that writes raw header bytes today
+  // writes UTF-8, and Shift_JIS text is hardly ever valid UTF-8.
+  const std::string& as_utf8 = utf8_text ? *utf8_text : IsValidUtf8(text) ? text : rules.SystemToUtf8(text);
+  const std::string real = DecodeWith(as_utf8, utf8, last_component);
   return WithUtf8Names(decoded, real, rules);
 }
-
-namespace {
-
-bool IsWholeUtf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (n == 0 || (n > 1 && b < 0xC2) || i + n > s.size()) return false;
-    for (std::size_t k = 1; k < n; ++k) {
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += n;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::optional<std::string> Utf8Name(const std::string& value) {
   const std::size_t q1 = value.find('\'');
@@ -503,7 +490,7 @@ std::optional<std::string> Utf8Name(const std::string& value) {
     return std::nullopt;
   }
   std::optional<std::string> name = EscapedBytes(std::string_view(value).substr(q2 + 1), '%', false);
-  if (!name || name->empty() || !IsWholeUtf8(*name)) return std::nullopt;
+  if (!name || name->empty() || !IsValidUtf8(*name)) return std::nullopt;
   return name;
 }
 

@@ -22,10 +22,12 @@ class TextRules {
   // Header text that the Japanese routines produced in Shift_JIS, turned
   // into the system's code page (unchanged on a Shift_JIS system).
   virtual std::string FromShiftJis(const std::string& sjis) = 0;
-  // A file name that is to reach the file system: turned into the system's
-  // code page when its bytes are not valid there (on Linux, a name that is
-  // not UTF-8 is taken as CP932 where it is valid CP932 without a
-  // private-use character, else as Windows-1252). Unchanged otherwise.
+  // A raw file name from a mail that is to reach the file system: turned
+  // into the system's code page when its bytes are in another charset. On
+  // Linux a name that is not UTF-8 is taken as CP932 where it is valid
+  // CP932 without a private-use character, else as Windows-1252; on
+  // Windows a name that is whole UTF-8 beyond ASCII is taken as UTF-8 (a
+  // character the code page lacks becomes "_"). Unchanged otherwise.
   virtual std::string FileNameToSystem(const std::string& name) = 0;
   // True where ISO-2022-JP text becomes the system's code page by the
   // standard JIS X 0208 mapping (FromCharset), as Linux programs show it;

@@ -97,22 +97,6 @@ void OpenFolder(const std::string& folder) {
   ShellExecuteA(nullptr, "open", folder.c_str(), "", folder.c_str(), SW_SHOW);
 }
 
-// Marks the input moved aside as the file system marks a file it is
-// writing (hidden and system) and dates its making now, after this process
-// started: should this run be killed, a later one removes it, and never
-// while this one runs.
-void MarkUnfinished(const std::string& path) {
-  const HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (h != INVALID_HANDLE_VALUE) {
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    SetFileTime(h, &now, nullptr, nullptr);
-    CloseHandle(h);
-  }
-  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,7 +137,7 @@ int main(int argc, char** argv) {
     if (MoveFileExA(file.c_str(), moved.c_str(), 0)) {
       input = moved;
       aside = true;
-      MarkUnfinished(moved);
+      win32::MarkUnfinished(moved);
     }
   }
   auto put_back = [&](bool done) {

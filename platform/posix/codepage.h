@@ -7,11 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace parvonel::posix {
+#include "base/byte_rules.h"
 
-// True when `s` is well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF).
-bool IsValidUtf8(std::string_view s);
+namespace parvonel::posix {
 
 // CP932 bytes as UTF-8 (glibc iconv). A byte that forms no character
 // becomes U+FFFD and the conversion goes on with the next byte.

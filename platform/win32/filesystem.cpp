@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -162,17 +163,18 @@ std::int64_t Ticks(const FILETIME& t) {
   return (static_cast<std::int64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
 }
 
-// False when the process `pid` that made a file at `made` has ended: no
-// process has the id, the one that has it has exited, or it started after
-// the file was made (Windows gives an ended process's id to new ones).
-bool ProcessLives(DWORD pid, const FILETIME& made) {
+// False when the process `pid` that last wrote a file at `made` has ended:
+// no process has the id, the one that has it has exited, or it started
+// after the file was written (Windows gives an ended process's id to new
+// ones).
+bool ProcessLives(DWORD pid, std::int64_t made) {
   const HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
   if (!h) return GetLastError() != ERROR_INVALID_PARAMETER;  // denied: it runs
   DWORD code = 0;
   FILETIME created, exited, kernel, user;
   bool lives = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
   if (lives && GetProcessTimes(h, &created, &exited, &kernel, &user) &&
-      Ticks(created) > Ticks(made)) {
+      Ticks(created) > made) {
     lives = false;
   }
   CloseHandle(h);
@@ -195,10 +197,27 @@ void RemoveStaleTemporaries(const std::string& folder) {
     if ((a & FILE_ATTRIBUTE_SYSTEM) == 0 || (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
       continue;
     }
-    if (ProcessLives(static_cast<DWORD>(pid), found.ftCreationTime)) continue;
+    // The later of the two times: a file moved here keeps the creation
+    // time it had, and not every file system lets it be changed (Wine's
+    // do not), while the last write is dated by whoever marked the file.
+    const std::int64_t made = std::max(Ticks(found.ftCreationTime), Ticks(found.ftLastWriteTime));
+    if (ProcessLives(static_cast<DWORD>(pid), made)) continue;
     DeleteFileW((wide_folder + found.cFileName).c_str());
   } while (FindNextFileW(find, &found));
   FindClose(find);
+}
+
+void MarkUnfinished(const std::string& path) {
+  const HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    SetFileTime(h, &now, nullptr, &now);
+    CloseHandle(h);
+  }
+  // The mark comes last: a sweep that sees it sees the new times too.
+  SetFileAttributesA(path.c_str(), kUnfinished);
 }
 
 namespace {

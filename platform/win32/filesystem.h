@@ -33,9 +33,17 @@ class Win32FileSystem : public FileSystem {
 // Removes from `folder` the temporary files that a run of this program
 // left when it was killed: named as CreateNew names them, still marked as
 // unfinished (hidden and system), and of a process that has ended or
-// started after the file was made. A file that a process still writes is
-// also held open without sharing, so it could not be removed anyway. Each
+// started after the file was last written (Windows gives an ended
+// process's id to new ones). A file that a process still writes is also
+// held open without sharing, so it could not be removed anyway. Each
 // folder is looked at once per run.
 void RemoveStaleTemporaries(const std::string& folder);
+
+// Marks a file this process took over (moved to a temporary file's name)
+// as unfinished, as CreateNew marks the files it writes: should the process
+// be killed, RemoveStaleTemporaries removes it, and never while the process
+// runs. The file is dated now, after the process started: the times it
+// brings along are older.
+void MarkUnfinished(const std::string& path);
 
 }  // namespace parvonel::win32

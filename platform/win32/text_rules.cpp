@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/byte_rules.h"
@@ -63,7 +64,6 @@ std::string Win32TextRules::FromShiftJis(const std::string& sjis) {
   return ConvertCodePage(sjis, kShiftJis, CP_ACP, "_");
 }
 
-std::string Win32TextRules::FileNameToSystem(const std::string& name) { return name; }
 
 namespace {
 
@@ -99,21 +99,50 @@ unsigned CodePageOf(std::string charset) {
 
 namespace {
 
+// `bytes` in code page `from`, one character at a time: the shortest run
+// of bytes (one to four) that forms a character is taken, and a byte that
+// starts none becomes U+FFFD, as UTF-8 text gets it; the conversion goes
+// on with the next byte.
+std::wstring ReplacingBadBytes(unsigned from, const std::string& bytes) {
+  std::wstring out;
+  wchar_t wide[4];
+  for (std::size_t i = 0; i < bytes.size();) {
+    int got = 0;
+    std::size_t len = 1;
+    for (; len <= 4 && i + len <= bytes.size(); ++len) {
+      got = MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, bytes.data() + i, static_cast<int>(len), wide, 4);
+      if (got > 0) break;
+    }
+    if (got > 0) {
+      out.append(wide, static_cast<std::size_t>(got));
+      i += len;
+    } else {
+      out.push_back(L'\xFFFD');
+      ++i;
+    }
+  }
+  return out;
+}
+
 // Text in the code page of `charset` as UTF-16; nullopt when Windows does
-// not know the charset or the bytes are not valid in it (in UTF-8, a bad
-// byte becomes U+FFFD instead).
+// not know the charset. A byte that forms no character becomes U+FFFD and
+// the rest is kept.
 std::optional<std::wstring> CharsetToWide(const std::string& charset, const std::string& bytes) {
   const unsigned from = CodePageOf(charset);
   if (from == 0) return std::nullopt;
   if (bytes.empty()) return std::wstring();
-  // In UTF-8 a byte that forms no character becomes U+FFFD and the rest
-  // is kept. Other code pages have no such replacement: there invalid bytes
-  // are refused where Windows can tell (not for the stateful ISO-2022 code
-  // page, which takes no flags).
+  // In UTF-8 Windows itself puts U+FFFD for a byte that forms no
+  // character. Other code pages have no such replacement: there a bad
+  // byte fails the whole conversion, which is then made a character at a
+  // time (not for the stateful ISO-2022 code page, which takes no flags
+  // and replaces such a byte itself).
   const DWORD strict = from == CP_UTF8 || from == 50220 ? 0 : MB_ERR_INVALID_CHARS;
   const int n = static_cast<int>(bytes.size());
   const int wide_len = MultiByteToWideChar(from, strict, bytes.data(), n, nullptr, 0);
-  if (wide_len <= 0) return std::nullopt;
+  if (wide_len <= 0) {
+    if (strict == 0 || GetLastError() != ERROR_NO_UNICODE_TRANSLATION) return std::nullopt;
+    return ReplacingBadBytes(from, bytes);
+  }
   std::wstring wide(static_cast<std::size_t>(wide_len), L'\0');
   MultiByteToWideChar(from, strict, bytes.data(), n, wide.data(), wide_len);
   return wide;
@@ -161,6 +190,17 @@ std::string WideToUtf8(const std::wstring& wide) {
   std::string out(static_cast<std::size_t>(len > 0 ? len : 0), '\0');
   WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, out.data(), len, nullptr, nullptr);
   return out;
+}
+
+// A raw name is taken as UTF-8 when it is whole UTF-8 beyond ASCII, as mail
+// programs that write raw header bytes today write them: Shift_JIS names
+// are hardly ever valid UTF-8, and they, as any other raw name, stay the
+// code page's own bytes.
+std::string Win32TextRules::FileNameToSystem(const std::string& name) {
+  const bool beyond_ascii =
+      std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  if (!beyond_ascii || !IsValidUtf8(name)) return name;
+  return WideToAnsi(Utf8ToWide(name), nullptr);
 }
 
 std::optional<std::string> Win32TextRules::FromCharset(const std::string& charset,

@@ -46,6 +46,27 @@ TEST(TextRules, FindNoCaseIsASearchOfTheLowerCasedText) {
   EXPECT_EQ(FindNoCase("abc", ""), std::string::npos);
 }
 
+TEST(TextRules, Utf8Validity) {
+  struct Case {
+    std::string s;
+    bool valid;
+  } cases[] = {
+      {"", true},
+      {"plain ASCII", true},
+      {"説明書", true},
+      {"\xF0\x9F\x98\x80", true},                 // U+1F600
+      {"\xC3", false},                            // cut short
+      {"\xC0\xAF", false},                        // overlong "/"
+      {"\xE0\x80\xAF", false},                    // overlong
+      {"\xED\xA0\x80", false},                    // surrogate
+      {"\xF4\x90\x80\x80", false},                // above U+10FFFF
+      {"\x82\xA0", false},                        // Shift_JIS "あ"
+      {"\x83\x41", false},                        // Shift_JIS "ア"
+      {"\xE3\x81", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsValidUtf8(c.s), c.valid) << c.s;
+}
+
 TEST(TextRules, FullStopIsAddedOnce) {
   EXPECT_EQ(WithFullStop("Cannot open file /x"), "Cannot open file /x.");
   EXPECT_EQ(WithFullStop("Done."), "Done.");

@@ -387,12 +387,19 @@ PROCESS_INFORMATION StartSelf(bool ended) {
 // them, still marked unfinished, of a process that has ended) are removed
 // the first time a new file is made in their folder. A running process's
 // file, a finished file of such a name (a mail may name a part so) and
-// anything else stay.
+// anything else stay, and so does a file that a running process took over
+// after it started (the decoder moves the program's temporary file aside
+// so): the file was made before the process, but marked after.
 TEST(Win32FileSystem, TemporariesOfAKilledRunAreRemoved) {
   TempDir dir;
+  WriteWholeFile(dir / "parvonel.tmp", "made before the process that takes it");
+  Sleep(50);
   const PROCESS_INFORMATION dead = StartSelf(true);
   const PROCESS_INFORMATION live = StartSelf(false);
   const std::string d = std::to_string(dead.dwProcessId), l = std::to_string(live.dwProcessId);
+  const std::string taken = ".parvonel-" + l + "-0.part";
+  EXPECT_TRUE(MoveFileExA((dir / "parvonel.tmp").c_str(), (dir / taken).c_str(), 0));
+  MarkUnfinished(dir / taken);
   struct Entry {
     std::string name;
     bool unfinished;
@@ -404,7 +411,7 @@ TEST(Win32FileSystem, TemporariesOfAKilledRunAreRemoved) {
       {".parvonel-" + d + "-x.part", true, true},
       {"parvonel-" + d + "-1.part", true, true},
   };
-  std::vector<std::string> staying;
+  std::vector<std::string> staying = {taken};
   for (const Entry& e : entries) {
     WriteWholeFile(dir / e.name, "left");
     if (e.unfinished) SetFileAttributesA((dir / e.name).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
@@ -433,6 +440,25 @@ TEST(Win32FileSystem, TemporariesOfAKilledRunAreRemoved) {
   }
 }
 
+// A raw name from a mail: whole UTF-8 beyond ASCII is read as UTF-8 (into
+// code page 932, "_" for what it lacks); anything else, Shift_JIS above
+// all, stays the code page's own bytes.
+TEST(Win32TextRules, RawNamesInUtf8) {
+  Win32TextRules rules;
+  const struct {
+    std::string raw, system;
+  } cases[] = {
+      {"plain.txt", "plain.txt"},
+      {"テスト.txt", "\x83\x65\x83\x58\x83\x67.txt"},
+      {"caf\xC3\xA9 \xE3\x83\x86.txt", "caf_ \x83\x65.txt"},
+      {"\x83\x65\x83\x58\x83\x67.txt", "\x83\x65\x83\x58\x83\x67.txt"},  // Shift_JIS
+      {"\xB1\xB2.txt", "\xB1\xB2.txt"},  // half-width katakana in Shift_JIS
+      {"caf\xE9.txt", "caf\xE9.txt"},      // Latin-1: not UTF-8
+      {"\xE3\x83.txt", "\xE3\x83.txt"},    // UTF-8 cut short
+  };
+  for (const auto& c : cases) EXPECT_EQ(rules.FileNameToSystem(c.raw), c.system) << c.raw;
+}
+
 // Code page 932 lacks Korean and "é": such a name is held only as UTF-8,
 // and its code-page form has "_" where a best-fit look-alike ("e") would
 // hide the loss.
@@ -453,6 +479,10 @@ TEST(Win32TextRules, NamesOutsideTheCodePage) {
       // A byte UTF-8 does not allow is replaced; the rest of the name stays.
       {"utf-8", "my notes\xFF.txt", "my notes_.txt", "my notes\uFFFD.txt", false},
       {"utf-8", "\xC3(\xE3\x83\x86.txt", "\x5F(\x83\x65.txt", "\uFFFD(テ.txt", false},
+      // So in the double-byte code pages: a lead byte before a byte that
+      // is no trail byte.
+      {"shift_jis", "\x83\x65\x83 .txt", "\x83\x65_ .txt", "テ\uFFFD .txt", false},
+      {"euc-kr", "\xC7\xD1\xC7.txt", "__.txt", "한\uFFFD.txt", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.utf8);

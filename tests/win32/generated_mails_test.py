@@ -23,12 +23,10 @@ What Windows does differently, and the test expects:
 - names sent in a Japanese charset (ISO-2022-JP, Shift_JIS, EUC-JP) go
   through code page 932, whose forms of a few JIS characters differ from
   the standard mapping (the wave dash U+301C comes out as U+FF5E, and so
-  on);
-- a raw 8-bit name is read in the code page, as Windows programs read
-  header bytes: a raw UTF-8 name is not the name the sender meant.
+  on).
 
-Attachments of the kinds in APART are counted apart: the Windows rule for
-raw names above, and faults found under Wine that are not mended yet. The
+Attachments of the kinds in APART are counted apart: faults found under
+Wine that are not mended yet. The
 shares over all attachments are printed first, then the share of mails
 whose other attachments are all right, which --min-share holds.
 """
@@ -62,8 +60,6 @@ def windows_expected(e):
 
 # (what, which attachments: f(expected attachment, mail features), why)
 APART = [
-    ("raw UTF-8 names", lambda e, f: e.get("name_form") == "raw-utf8",
-     "the Windows rule: raw header bytes are read in the code page"),
     ("unnamed attachments of a mail given to the decoder itself",
      lambda e, f: e["form"] == "unnamed-attachment" and f["invocation"] == "dropped" and f["line-ends"] == "lf",
      "fault: the decoder names them attachment-N.ext, not as the program does"),

@@ -135,7 +135,11 @@ decoded() {
     echo "ok: $what"
   else
     echo "FAILED: $what; the extraction folder holds:"
-    ls -la "$extracted" 2>&1 | sed 's/^/  /'
+    { ls -la "$extracted" 2>&1 || true; } | sed 's/^/  /'
+    echo "  the program's folder holds:"
+    { ls -la "$inst" 2>&1 || true; } | sed 's/^/  /'
+    echo "  what the programs wrote last:"
+    { grep -av 'fixme:' "$log" || true; } | tail -n 15 | sed 's/^/  /'
     fail=1
   fi
   check "$what: no temporary file left" \

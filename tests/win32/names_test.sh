@@ -10,10 +10,11 @@
 #   same;
 # - a mail with Japanese names runs to its end under code page 932 and
 #   under code page 1252, where the Japanese names cannot be held;
-# - a mail with Korean and accented names (foreign-names.eml), under both
-#   code pages: the parts the program writes itself keep their real names,
-#   and the temporary file gives a name the code page cannot hold in UTF-8
-#   as well, while a name it holds is written as before.
+# - a mail with Korean, Japanese and accented names (foreign-names.eml),
+#   some of them as raw UTF-8 bytes, under both code pages: the parts the
+#   program writes itself keep their real names, and the temporary file
+#   gives a name the code page cannot hold in UTF-8 as well, while a name
+#   it holds is written as before.
 set -uo pipefail
 build=$1 program=$2
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -113,7 +114,8 @@ for case in "ja_JP.UTF-8 CP932" "C.UTF-8 CP1252"; do
   [ "$status" = 0 ] && ! grep -q '^error:' <<<"$out" && grep -q '^launch: ' <<<"$out"
   report $? "the mail with foreign names under $2 runs to the launch"
   listing=$(cd "$desktop/parvonel" 2>/dev/null && ls | LC_ALL=C sort | tr '\n' ' ')
-  [ "$listing" = "café-naïve.txt 중국어.txt 한국어.txt " ] &&
+  [ "$listing" = "café-naïve.txt 日本語.txt 중국어.txt 한국어.txt " ] &&
+    [ "$(cat "$desktop/parvonel/日本語.txt")" = japanese ] &&
     [ "$(cat "$desktop/parvonel/한국어.txt")" = korean ] &&
     [ "$(cat "$desktop/parvonel/중국어.txt")" = chinese ]
   report $? "under $2 the extracted parts keep their real names (got: $listing)"
@@ -121,7 +123,7 @@ for case in "ja_JP.UTF-8 CP932" "C.UTF-8 CP1252"; do
   echo mine >"$desktop/parvonel/한국어.txt"
   run "$1" "$2" /m "$mail"
   listing=$(cd "$desktop/parvonel" 2>/dev/null && ls | LC_ALL=C sort | tr '\n' ' ')
-  [ "$listing" = "café-naïve (1).txt café-naïve.txt 중국어 (1).txt 중국어.txt 한국어 (1).txt 한국어.txt " ] &&
+  [ "$listing" = "café-naïve (1).txt café-naïve.txt 日本語 (1).txt 日本語.txt 중국어 (1).txt 중국어.txt 한국어 (1).txt 한국어.txt " ] &&
     [ "$(cat "$desktop/parvonel/한국어.txt")" = mine ] &&
     [ "$(cat "$desktop/parvonel/한국어 (1).txt")" = korean ] &&
     grep -q '^message: A file will be extracted to:.*\\___ (1)\.txt$' <<<"$out"
@@ -137,8 +139,9 @@ for case in "ja_JP.UTF-8 CP932" "C.UTF-8 CP1252"; do
   PARVONEL_EXTRACT_DIR=$(win "$work/out") LC_ALL=$1 timeout 120 wine "$decoder" \
     "$(win "$work/prog/parvonel.tmp")" >/dev/null 2>&1 </dev/null
   listing=$(cd "$work/out" && ls | LC_ALL=C sort | tr '\n' ' ')
-  [ "$listing" = "plain.bin 한국어.bin " ] && [ "$(cat "$work/out/한국어.bin")" = "binary korean" ]
-  report $? "under $2 the shipped decoder writes the Korean part under its name (got: $listing)"
+  [ "$listing" = "plain.bin résumé.bin 한국어.bin " ] && [ "$(cat "$work/out/한국어.bin")" = "binary korean" ] &&
+    [ "$(cat "$work/out/résumé.bin")" = "binary latin" ]
+  report $? "under $2 the shipped decoder writes the Korean and the raw UTF-8 part under their names (got: $listing)"
   [ "$fail" = 0 ] || { printf '%s\n' "$out" | head -8; printf '%s\n' "$tmp" | grep -i name; }
 done
 rm -rf "$desktop/parvonel"

@@ -31,11 +31,11 @@ Names on Windows, where they differ from Linux:
   the fullwidth tilde U+FF5E, the minus sign U+2212 as U+FF0D, the double
   vertical line U+2016 as U+2225), as every Windows program shows them;
   the Linux build gives the standard mapping;
-- a raw 8-bit name (no encoded word, no RFC 2231 charset) is in the code
-  page, as Windows programs read header bytes; Linux reads it as UTF-8, or
-  Latin-1 where it is not UTF-8. The Latin-1 bytes of "gr\u00fc\u00df.bin" are
-  no character of code page 932, which Windows reads as its default
-  character U+30FB.
+- a raw 8-bit name (no encoded word, no RFC 2231 charset) is read as
+  UTF-8 where it is whole UTF-8, and in the code page otherwise; Linux
+  reads one that is not UTF-8 as Shift_JIS or Latin-1. The Latin-1 bytes
+  of "gr\u00fc\u00df.bin" are no character of code page 932, which Windows
+  reads as its default character U+30FB.
 Every other name is the same as on Linux: names the code page cannot hold
 are written through the wide-character calls.
 
@@ -65,7 +65,7 @@ check = checks.check
 # The JIS X 0208 characters whose code page 932 form differs from the
 # standard mapping, as they appear in the table's ISO-2022-JP names.
 CP932_FORMS = str.maketrans({"\u301c": "\uff5e", "\u2212": "\uff0d", "\u2016": "\u2225"})
-# Raw 8-bit names, read in code page 932.
+# Raw 8-bit names that are not UTF-8, read in code page 932.
 RAW_NAMES = {"gr\u00fc\u00df.bin": "gr\u30fb.bin"}
 
 
