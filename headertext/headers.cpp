@@ -91,13 +91,21 @@ std::string ContainerBoundary(const std::vector<std::string>& entries) {
 }
 
 std::optional<std::string> TransferEncoding(const std::vector<std::string>& entries) {
-  const std::string cte = JoinedHeader(entries, "content-transfer-encoding:");
-  if (cte.empty()) return std::nullopt;
-  std::string value = LowerAnsi(cte.substr(cte.find(':') + 1));
-  const std::size_t first = value.find_first_not_of(" \t");
-  if (first == std::string::npos) return std::string();
-  value = value.substr(first);
-  return value.substr(0, value.find_first_of(" \t;("));
+  const auto [first, end] = HeaderEntries(entries, "content-transfer-encoding:");
+  if (first == end) return std::nullopt;
+  // Nearly always one line, looked at where it stands; folded lines are
+  // joined first.
+  std::string joined;
+  std::string_view cte = entries[first];
+  if (end - first > 1) {
+    for (std::size_t i = first; i < end; ++i) joined += entries[i];
+    cte = joined;
+  }
+  std::string_view value = cte.substr(cte.find(':') + 1);
+  const std::size_t start = value.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return std::string();
+  value.remove_prefix(start);
+  return LowerAnsi(value.substr(0, value.find_first_of(" \t;(")));
 }
 
 bool IsEmbeddedMessage(const std::vector<std::string>& entries) {

@@ -1,6 +1,7 @@
 #include "headertext/names.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -244,11 +245,21 @@ Param ParseParam(std::string_view piece) {
 // next character, as RFC 2822 has it): the head, then the parameters, all
 // of them views into `text`.
 std::vector<Param> SplitParams(std::string_view text, std::string_view& head) {
+  // Only ";", the double quote and the backslash change anything below;
+  // the bytes between them are passed over at once.
+  static constexpr auto kMatters = [] {
+    std::array<bool, 256> t{};
+    t[';'] = t['"'] = t['\\'] = true;
+    return t;
+  }();
   std::vector<Param> params;
+  params.reserve(4);
   std::size_t start = std::string_view::npos;  // the ";" of the parameter in hand
   std::size_t cuts = 0;
   bool in_quotes = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    while (i < text.size() && !kMatters[static_cast<unsigned char>(text[i])]) ++i;
+    if (i == text.size()) break;
     const char c = text[i];
     if (in_quotes && c == '\\' && i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\\')) {
       ++i;
@@ -383,7 +394,7 @@ class Utf8Rules : public TextRules {
   TextRules& rules_;
 };
 
-std::string DecodeWith(const std::string& text, TextRules& rules, bool last_component);
+bool DecodeWith(const std::string& text, TextRules& rules, bool last_component, std::string& out);
 
 // `decoded` (the header text in the system's code page) with each name
 // that the code page cannot hold, as `real` (the same text decoded into
@@ -467,16 +478,21 @@ std::string ExtensionOfType(const std::string& media_type) {
   return StartsWith(media_type, "text/") ? "txt" : "bin";
 }
 
-std::string DecodeNameParams(const std::string& text, TextRules& rules, bool last_component,
+std::string DecodeNameParams(std::string text, TextRules& rules, bool last_component,
                              const std::string* utf8_text) {
-  const std::string decoded = DecodeWith(text, rules, last_component);
+  std::string decoded;
+  const bool changed = DecodeWith(text, rules, last_component, decoded);
   // A text without anything to decode keeps its bytes. Where the code page
   // holds every name, no name needs its UTF-8 form beside it, and the text
   // is not decoded a second time to find one.
-  if ((decoded == text && !utf8_text) || rules.CodePageHoldsEverything()) return decoded;
+  if (((!changed || decoded == text) && !utf8_text) || rules.CodePageHoldsEverything()) {
+    return changed ? std::move(decoded) : std::move(text);
+  }
   Utf8Rules utf8(rules);
-  const std::string real = DecodeWith(utf8_text ? *utf8_text : rules.SystemToUtf8(text), utf8, last_component);
-  return WithUtf8Names(decoded, real, rules);
+  const std::string real_text = utf8_text ? *utf8_text : rules.SystemToUtf8(text);
+  std::string real;
+  if (!DecodeWith(real_text, utf8, last_component, real)) real = real_text;
+  return WithUtf8Names(changed ? decoded : text, real, rules);
 }
 
 namespace {
@@ -517,9 +533,18 @@ std::string NoLineBreaks(std::string text) {
 namespace {
 
 // Encoded words and RFC 2231 names decoded, and bare names quoted, by the
-// rules' conversions.
-std::string DecodeWith(const std::string& text, TextRules& rules, bool last_component) {
-  const std::string words = DecodeWords(text, rules);
+// rules' conversions, into `out`; false when the text needs none of it (and
+// `out` is then left as it may be).
+bool DecodeWith(const std::string& text, TextRules& rules, bool last_component, std::string& out) {
+  const bool has_words = text.find("=?") != std::string::npos;
+  // Only a "name" or "filename" parameter, an RFC 2231 one (with a "*") or
+  // an encoded word is ever changed: most header texts hold none of them.
+  if (!has_words && text.find('*') == std::string::npos && FindNoCase(text, "name") == std::string::npos) {
+    return false;
+  }
+  std::string decoded_words;
+  if (has_words) decoded_words = DecodeWords(text, rules);
+  const std::string& words = has_words ? decoded_words : text;
   std::string_view head;
   std::vector<Param> params = SplitParams(words, head);
 
@@ -536,8 +561,9 @@ std::string DecodeWith(const std::string& text, TextRules& rules, bool last_comp
     drop[k] = true;
   }
 
-  bool changed = words != text;
-  std::string out(head);
+  bool changed = has_words && words != text;
+  out.reserve(words.size() + 16);
+  out.assign(head);
   for (std::size_t k = 0; k < params.size(); ++k) {
     const Param& p = params[k];
     if (drop[k]) {
@@ -545,7 +571,11 @@ std::string DecodeWith(const std::string& text, TextRules& rules, bool last_comp
         if (e.first != k) continue;
         std::optional<std::string> joined = JoinExtended(e, rules);
         // An RFC 2231 value that cannot be decoded: the text keeps it.
-        if (!joined) return words;
+        if (!joined) {
+          if (!has_words || words == text) return false;
+          out = words;
+          return true;
+        }
         if (last_component && IsNameAttribute(base)) joined = rules.LastNameComponent(*joined);
         out += ';';
         out += p.lead;
@@ -559,9 +589,10 @@ std::string DecodeWith(const std::string& text, TextRules& rules, bool last_comp
       // A raw 8-bit name that is not in the system's code page is turned
       // into it; a bare value is put in quotes, so a name with blanks stays
       // whole.
-      std::string value = rules.FileNameToSystem(p.quoted ? Unquoted(p.value) : std::string(p.value));
+      const std::string unquoted = p.quoted ? Unquoted(p.value) : std::string(p.value);
+      std::string value = rules.FileNameToSystem(unquoted);
       if (last_component) value = rules.LastNameComponent(value);
-      if ((!p.quoted || value != Unquoted(p.value)) && !p.value.empty() && p.value.front() != '"') {
+      if ((!p.quoted || value != unquoted) && !p.value.empty() && p.value.front() != '"') {
         out += ';';
         out += p.lead;
         out += p.name;
@@ -577,7 +608,7 @@ std::string DecodeWith(const std::string& text, TextRules& rules, bool last_comp
     }
     out += p.raw;
   }
-  return changed ? out : text;
+  return changed;
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ std::string MailConverter::HeaderText(std::size_t& i, bool for_decoder) {
     text = NoLineBreaks(JisTextToSystem(text, app_.pf.text));
   }
   // Names in other charsets and in RFC 2231 form, and bare name values.
-  return DecodeNameParams(text, app_.pf.text, for_decoder, utf8 ? &*utf8 : nullptr);
+  return DecodeNameParams(std::move(text), app_.pf.text, for_decoder, utf8 ? &*utf8 : nullptr);
 }
 
 // The file name of a plain part: the Content-Disposition's filename, or
@@ -285,15 +285,15 @@ void MailConverter::CloseExtractFile(bool final_end) {
 // one; an unnamed attachment gets the name PartFileName makes for it.
 void MailConverter::EncodedPartHeader() {
   rs_.CanLaunch = true;
-  std::vector<std::string> texts;
-  std::vector<bool> content;
+  // Each header text, and whether it is a content header.
+  std::vector<std::pair<std::string, bool>> texts;
+  texts.reserve(part_headers_.size());
   std::string type, disposition;
   part_name_.clear();
   part_name_utf8_.clear();
   for (std::size_t i = 0; i + 2 < part_headers_.size(); ++i) {
     if (!StartsWithNoCase(part_headers_[i], "content-")) {
-      texts.push_back(part_headers_[i]);
-      content.push_back(false);
+      texts.emplace_back(part_headers_[i], false);
       continue;
     }
     std::string text = HeaderText(i, true);
@@ -311,16 +311,14 @@ void MailConverter::EncodedPartHeader() {
     } else if (StartsWithNoCase(text, "content-disposition:")) {
       disposition = text;
     }
-    texts.push_back(std::move(text));
-    content.push_back(true);
+    texts.emplace_back(std::move(text), true);
   }
   std::string made;
   if (part_name_.empty() && FindNoCase(disposition, "name") == std::string::npos) {
     made = UnnamedAttachmentName(type, disposition);
   }
-  for (std::size_t k = 0; k < texts.size(); ++k) {
-    std::string& text = texts[k];
-    if (content[k] && StartsWithNoCase(text, "content-disposition:") &&
+  for (auto& [text, content] : texts) {
+    if (content && StartsWithNoCase(text, "content-disposition:") &&
         FindNoCase(text, "filename=") == std::string::npos) {
       // Without a name to carry, nothing is added: a lone opening quote
       // would leave the header malformed.
@@ -506,14 +504,25 @@ bool MailConverter::HoldHeaderLine(const std::string& line, std::size_t& held) {
 
 // The next part's header lines, up to the empty line that ends them.
 void MailConverter::ReadNextHeader() {
-  part_headers_.clear();
+  // The entries are written over those of the part before, whose strings
+  // keep their room: most parts' headers look alike.
+  std::size_t n = 0;
+  const auto keep = [this, &n](const std::string& entry) {
+    if (n < part_headers_.size()) {
+      part_headers_[n].assign(entry);
+    } else {
+      part_headers_.push_back(entry);
+    }
+    ++n;
+  };
   std::size_t held = 0;
   while (!rs_.InFile.Eof() && !cur_line_.empty()) {
     ReadLine(cur_line_);
-    if (cur_line_.empty() || HoldHeaderLine(cur_line_, held)) part_headers_.push_back(cur_line_);
+    if (cur_line_.empty() || HoldHeaderLine(cur_line_, held)) keep(cur_line_);
     mail_state_ = code::kMailParts;
   }
-  part_headers_.emplace_back();
+  keep(std::string());
+  part_headers_.resize(n);
 }
 
 // An embedded message's header: it is the header of the message's only
