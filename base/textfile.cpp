@@ -1,5 +1,7 @@
 #include "base/textfile.h"
 
+#include "base/byte_blocks.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -105,20 +107,6 @@ bool TextFile::EofSlow() {
 }
 
 namespace {
-
-// Sixteen bytes, compared all at once with the compiler's generic vectors.
-using Block = char __attribute__((vector_size(16)));
-
-// One bit a byte of a comparison's result, the first byte lowest.
-inline std::uint32_t BitPerByte(Block hit) {
-#if defined(__SSE2__)
-  return static_cast<std::uint32_t>(__builtin_ia32_pmovmskb128(hit));
-#else
-  std::uint32_t bits = 0;
-  for (int k = 0; k < 16; ++k) bits |= static_cast<std::uint32_t>(hit[k] & 1) << k;
-  return bits;
-#endif
-}
 
 // A bit for each CR and each LF of 64 bytes, the first byte lowest.
 inline void LineEndBits(const char* at, std::uint64_t& cr, std::uint64_t& lf) {

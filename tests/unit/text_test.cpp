@@ -32,8 +32,12 @@ TEST(TextRules, LowerCasingTouchesOnlyAToZ) {
 // starting place, without making the copy.
 TEST(TextRules, FindNoCaseIsASearchOfTheLowerCasedText) {
   const std::string hays[] = {"", "a", "Content-Type: A/B; NAME=\"x\"; name=\"y\"", "nAmE=nAMe=name=",
-                              "FileName*=x; Name=", "\x83\x4E\x83\x6E name=", "@[`{ AZaz", "aaaaA"};
-  const std::string needles[] = {"name=", "n", "filename", "content-type:", "a", "aa", "@", "`", "name*", "z"};
+                              "FileName*=x; Name=", "\x83\x4E\x83\x6E name=", "@[`{ AZaz", "aaaaA",
+                              // Long enough to be searched in blocks, with hits across their edges.
+                              "Content-Type: aNAME=\"x\"; [{@`NAme=\xC1\xE1\x81\xA1\"; fileNAME",
+                              "0123456789abcdNAME=0123456789abNaMe=\xCE\xEE{[name"};
+  const std::string needles[] = {"name=", "n", "filename", "content-type:", "a", "aa", "@", "`", "name*",
+                                 "z", "[", "{", "name"};
   for (const std::string& hay : hays) {
     const std::string low = LowerAnsi(hay);
     for (const std::string& needle : needles) {
