@@ -539,7 +539,10 @@ bool DecodeWith(const std::string& text, TextRules& rules, bool last_component, 
   const bool has_words = text.find("=?") != std::string::npos;
   // Only a "name" or "filename" parameter, an RFC 2231 one (with a "*") or
   // an encoded word is ever changed: most header texts hold none of them.
-  if (!has_words && text.find('*') == std::string::npos && FindNoCase(text, "name") == std::string::npos) {
+  // Parameters begin at a ";".
+  const std::size_t semicolon = text.find(';');
+  if (!has_words && (semicolon == std::string::npos || (text.find('*', semicolon) == std::string::npos &&
+                                                        FindNoCase(text, "name", semicolon) == std::string::npos))) {
     return false;
   }
   std::string decoded_words;
