@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "base/block_lines.h"
+#include "base/byte_blocks.h"
 #include "base/error.h"
 #include "base/byte_rules.h"
 #include "base/paths.h"
@@ -402,8 +403,10 @@ bool MailConverter::CopyRunOfBodyLines() {
   const char mark = mail_boundary_.empty() ? '-' : mail_boundary_[0];
   std::size_t plain = 0;
   while (plain < run.size()) {
-    const std::size_t at = std::min(run.find('-', plain), run.find(mark, plain));
-    if (at == std::string_view::npos) {
+    // Both bytes in one pass over the run.
+    const char* const hit = FindEither(run.data() + plain, run.data() + run.size(), '-', mark);
+    const std::size_t at = static_cast<std::size_t>(hit - run.data());
+    if (at == run.size()) {
       plain = run.size();
       break;
     }
