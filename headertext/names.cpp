@@ -552,7 +552,7 @@ bool DecodeWith(const std::string& text, TextRules& rules, bool last_component, 
   std::vector<Param> params = SplitParams(words, head);
 
   std::map<std::string, Extended> extended;
-  std::vector<bool> drop(params.size(), false);
+  std::vector<bool> drop;  // sized when the first RFC 2231 parameter is met
   for (std::size_t k = 0; k < params.size(); ++k) {
     std::string base;
     int section = 0;
@@ -561,15 +561,24 @@ bool DecodeWith(const std::string& text, TextRules& rules, bool last_component, 
     Extended& e = extended[base];
     if (e.sections.empty()) e.first = k;
     if (e.sections.size() < 100) e.sections[section] = {std::string(params[k].value), encoded};
+    if (drop.empty()) drop.assign(params.size(), false);
     drop[k] = true;
   }
 
   bool changed = has_words && words != text;
-  out.reserve(words.size() + 16);
-  out.assign(head);
+  // The new text is begun at the first parameter that changes: up to it,
+  // it is the text as it stands. Most names need no change at all.
+  bool building = false;
+  const auto begin_at = [&](const Param& p) {
+    if (building) return;
+    building = true;
+    out.reserve(words.size() + 16);
+    out.assign(words.data(), static_cast<std::size_t>(p.raw.data() - words.data()));
+  };
   for (std::size_t k = 0; k < params.size(); ++k) {
     const Param& p = params[k];
-    if (drop[k]) {
+    if (!drop.empty() && drop[k]) {
+      begin_at(p);
       for (auto& [base, e] : extended) {
         if (e.first != k) continue;
         std::optional<std::string> joined = JoinExtended(e, rules);
@@ -596,6 +605,7 @@ bool DecodeWith(const std::string& text, TextRules& rules, bool last_component, 
       std::string value = rules.FileNameToSystem(unquoted);
       if (last_component) value = rules.LastNameComponent(value);
       if ((!p.quoted || value != unquoted) && !p.value.empty() && p.value.front() != '"') {
+        begin_at(p);
         out += ';';
         out += p.lead;
         out += p.name;
@@ -606,11 +616,14 @@ bool DecodeWith(const std::string& text, TextRules& rules, bool last_component, 
     }
     if (IsNameAttribute(p.attribute) && extended.count(p.attribute)) {
       // The RFC 2231 form of the same parameter wins.
+      begin_at(p);
       changed = true;
       continue;
     }
-    out += p.raw;
+    if (building) out += p.raw;
   }
+  // Only the encoded words changed it.
+  if (changed && !building) out = words;
   return changed;
 }
 
