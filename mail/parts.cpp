@@ -133,7 +133,14 @@ void MailConverter::PassOverToBoundary() {
 // on any of the lines) and RFC 2231 names are decoded by DecodeNameParams.
 std::string MailConverter::HeaderText(std::size_t& i, bool for_decoder) {
   // A header of megabytes is taken only as far as any value is looked for.
-  std::string text = part_headers_[i].substr(0, kMaxHeldHeader);
+  // Room for the folded lines is made at once.
+  std::size_t room = std::min(part_headers_[i].size(), kMaxHeldHeader);
+  for (std::size_t k = i + 1; k < part_headers_.size() && IsContinuation(part_headers_[k]) && room < kMaxHeldHeader; ++k) {
+    room += std::min(part_headers_[k].size(), kValueWindow);
+  }
+  std::string text;
+  text.reserve(room);
+  text.assign(part_headers_[i], 0, kMaxHeldHeader);
   while (i + 1 < part_headers_.size() && IsContinuation(part_headers_[i + 1])) {
     ++i;
     std::string_view more = part_headers_[i];
@@ -289,7 +296,8 @@ void MailConverter::EncodedPartHeader() {
   // Each header text, and whether it is a content header.
   std::vector<std::pair<std::string, bool>> texts;
   texts.reserve(part_headers_.size());
-  std::string type, disposition;
+  // The last Content-Type and Content-Disposition among them.
+  std::size_t type_at = texts.max_size(), disposition_at = texts.max_size();
   part_name_.clear();
   part_name_utf8_.clear();
   for (std::size_t i = 0; i + 2 < part_headers_.size(); ++i) {
@@ -299,7 +307,7 @@ void MailConverter::EncodedPartHeader() {
     }
     std::string text = HeaderText(i, true);
     if (StartsWithNoCase(text, "content-type:")) {
-      type = text;
+      type_at = texts.size();
       if (const std::size_t at = FindNoCase(text, "name="); at != std::string::npos) {
         const std::string value = Copy(text, at + 7, kValueWindow);
         // PartName keeps its closing quote.
@@ -310,10 +318,13 @@ void MailConverter::EncodedPartHeader() {
         part_name_utf8_.clear();
       }
     } else if (StartsWithNoCase(text, "content-disposition:")) {
-      disposition = text;
+      disposition_at = texts.size();
     }
     texts.emplace_back(std::move(text), true);
   }
+  const std::string none;
+  const std::string& type = type_at < texts.size() ? texts[type_at].first : none;
+  const std::string& disposition = disposition_at < texts.size() ? texts[disposition_at].first : none;
   std::string made;
   if (part_name_.empty() && FindNoCase(disposition, "name") == std::string::npos) {
     made = UnnamedAttachmentName(type, disposition);
