@@ -1,12 +1,12 @@
 #include "headertext/names.h"
 
 #include <algorithm>
-#include <array>
 #include <map>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "base/byte_blocks.h"
 #include "base/byte_rules.h"
 #include "headertext/japanese.h"
 #include "headertext/limits.h"
@@ -245,20 +245,19 @@ Param ParseParam(std::string_view piece) {
 // next character, as RFC 2822 has it): the head, then the parameters, all
 // of them views into `text`.
 std::vector<Param> SplitParams(std::string_view text, std::string_view& head) {
-  // Only ";", the double quote and the backslash change anything below;
-  // the bytes between them are passed over at once.
-  static constexpr auto kMatters = [] {
-    std::array<bool, 256> t{};
-    t[';'] = t['"'] = t['\\'] = true;
-    return t;
-  }();
   std::vector<Param> params;
   params.reserve(4);
   std::size_t start = std::string_view::npos;  // the ";" of the parameter in hand
   std::size_t cuts = 0;
   bool in_quotes = false;
+  const char* const end = text.data() + text.size();
   for (std::size_t i = 0; i < text.size(); ++i) {
-    while (i < text.size() && !kMatters[static_cast<unsigned char>(text[i])]) ++i;
+    // Only a ";" or a double quote outside quotes, and a double quote or a
+    // backslash within them, change anything below: the bytes between are
+    // passed over at once.
+    const char* const from = text.data() + i;
+    const char* const next = in_quotes ? FindEither(from, end, '"', '\\') : FindEither(from, end, ';', '"');
+    i = static_cast<std::size_t>(next - text.data());
     if (i == text.size()) break;
     const char c = text[i];
     if (in_quotes && c == '\\' && i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\\')) {
