@@ -102,10 +102,10 @@ std::optional<std::string> TransferEncoding(const std::vector<std::string>& entr
     cte = joined;
   }
   std::string_view value = cte.substr(cte.find(':') + 1);
-  const std::size_t start = value.find_first_not_of(" \t");
-  if (start == std::string_view::npos) return std::string();
-  value.remove_prefix(start);
-  return LowerAnsi(value.substr(0, value.find_first_of(" \t;(")));
+  while (!value.empty() && IsBlank(value.front())) value.remove_prefix(1);
+  std::size_t len = 0;
+  while (len < value.size() && !IsBlank(value[len]) && value[len] != ';' && value[len] != '(') ++len;
+  return LowerAnsi(value.substr(0, len));
 }
 
 bool IsEmbeddedMessage(const std::vector<std::string>& entries) {
