@@ -442,14 +442,17 @@ bool MailConverter::CopyRunOfBodyLines() {
 // leave the boundaries in force. After a container's closing line its
 // epilogue is passed over.
 void MailConverter::EndOfBody(Edge edge, std::size_t level, PartKind kind) {
-  std::string line = edge == Edge::kMail || edge == Edge::kMailClosing ? cur_line_.substr(0, 2)
-                                                                       : std::string("--");
-  line += kFixedBoundary;
+  // Made in place: the line keeps its room for the next line read.
+  if (edge == Edge::kMail || edge == Edge::kMailClosing) {
+    cur_line_.resize(std::min<std::size_t>(cur_line_.size(), 2));
+  } else {
+    cur_line_.assign("--");
+  }
+  cur_line_ += kFixedBoundary;
   if (edge == Edge::kMailClosing) {
-    line += "--";
+    cur_line_ += "--";
     closing_seen_ = true;
   }
-  cur_line_ = std::move(line);
   if (held_.holding && held_.has_block) {
     WriteHeldPart();
     Write(cur_line_);
