@@ -17,7 +17,13 @@ std::pair<std::size_t, std::size_t> HeaderEntries(const std::vector<std::string>
   // The last entry is the empty one added after the header.
   const std::size_t n = entries.empty() ? 0 : entries.size() - 1;
   for (std::size_t i = 0; i < n; ++i) {
-    if (!StartsWithNoCase(entries[i], name)) continue;
+    // The name's last byte (its colon) rules out most other headers and
+    // every folded line before the whole name is compared.
+    const std::string& entry = entries[i];
+    if (!name.empty() && (entry.size() < name.size() || FoldAsciiCase(entry[name.size() - 1]) != name.back())) {
+      continue;
+    }
+    if (!StartsWithNoCase(entry, name)) continue;
     std::size_t size = entries[i].size();
     std::size_t end = i + 1;
     // Bounded like every value taken from a header.
