@@ -50,6 +50,25 @@ TEST(TextRules, FindNoCaseIsASearchOfTheLowerCasedText) {
   EXPECT_EQ(FindNoCase("abc", ""), std::string::npos);
 }
 
+// Every pair of bytes, in the first byte, in the part compared eight at a
+// time and in the tail: only A to Z and a to z are taken as equal.
+TEST(TextRules, StartsWithNoCaseFoldsOnlyLetters) {
+  for (int a = 0; a < 256; ++a) {
+    for (int b = 0; b < 256; ++b) {
+      const bool same = FoldAsciiCase(static_cast<char>(a)) == FoldAsciiCase(static_cast<char>(b));
+      for (const std::size_t at : {0, 1, 5, 8, 9, 10}) {
+        std::string s = "AbCdEfGhIjK", prefix = "aBcDeFgHiJk";
+        s[at] = static_cast<char>(a);
+        prefix[at] = static_cast<char>(b);
+        ASSERT_EQ(StartsWithNoCase(s, prefix), same) << a << " " << b << " at " << at;
+      }
+    }
+  }
+  EXPECT_TRUE(StartsWithNoCase("Content-Transfer-Encoding: x", "content-transfer-encoding:"));
+  EXPECT_FALSE(StartsWithNoCase("Content-Transfer-Encodin", "content-transfer-encoding:"));
+  EXPECT_TRUE(StartsWithNoCase("x", ""));
+}
+
 TEST(TextRules, FullStopIsAddedOnce) {
   EXPECT_EQ(WithFullStop("Cannot open file /x"), "Cannot open file /x.");
   EXPECT_EQ(WithFullStop("Done."), "Done.");
