@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_blocks.h"
 #include "base/byte_rules.h"
 #include "base/textfile.h"
 #include "tests/fake/fake_platform.h"
@@ -48,6 +49,26 @@ TEST(TextRules, FindNoCaseIsASearchOfTheLowerCasedText) {
     }
   }
   EXPECT_EQ(FindNoCase("abc", ""), std::string::npos);
+}
+
+// FindEither gives the first of its two bytes wherever it stands: in a block of
+// sixteen, on a block's edge or in the bytes after the last whole block.
+TEST(TextRules, FindEitherGivesTheFirstWantedByte) {
+  for (std::size_t size = 0; size <= 40; ++size) {
+    for (std::size_t first = 0; first <= size; ++first) {
+      // `first` holds a "-" (none where it equals the size), a later byte a
+      // ";", and a byte not asked for stands before both.
+      std::string text(size, 'x');
+      if (first < size) text[first] = '-';
+      if (first + 3 < size) text[first + 3] = ';';
+      if (first > 0) text[first - 1] = '"';
+      const char* const hit = FindEither(text.data(), text.data() + size, ';', '-');
+      EXPECT_EQ(static_cast<std::size_t>(hit - text.data()), std::min(first, size)) << size << " " << first;
+      const char* const other = FindEither(text.data(), text.data() + size, ';', ';');
+      const std::size_t semicolon = first + 3 < size ? first + 3 : size;
+      EXPECT_EQ(static_cast<std::size_t>(other - text.data()), semicolon) << size << " " << first;
+    }
+  }
 }
 
 // Every pair of bytes, in the first byte, in the part compared eight at a
