@@ -1,7 +1,11 @@
 #include "base/byte_rules.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+
+#include "base/byte_blocks.h"
 
 namespace parvonel {
 
@@ -35,22 +39,24 @@ std::string LowerAnsi(std::string_view s) {
 std::size_t FindNoCase(std::string_view hay, std::string_view lower_needle, std::size_t from) {
   const std::size_t n = lower_needle.size();
   if (n == 0 || hay.size() < n) return std::string_view::npos;
-  // The needle's first byte is looked for in its two cases with memchr,
-  // the rest compared where it is found.
-  const char lower = lower_needle[0];
-  const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 'a' + 'A') : lower;
+  // The needle's first byte is looked for sixteen bytes at a time, in both
+  // cases at once: with 0x20 set, a letter's capital is the letter. The
+  // rest is compared where it is found.
+  const char first = lower_needle[0];
+  const char fold = first >= 'a' && first <= 'z' ? 0x20 : 0;
+  const std::string_view rest = lower_needle.substr(1);
   const char* const begin = hay.data();
   const char* const end = begin + (hay.size() - n + 1);  // past the last place it can start
-  for (const char* p = begin + std::min(from, hay.size()); p < end;) {
-    const char* hit = static_cast<const char*>(std::memchr(p, lower, static_cast<std::size_t>(end - p)));
-    if (upper != lower) {
-      const char* const limit = hit ? hit : end;
-      if (const void* up = std::memchr(p, upper, static_cast<std::size_t>(limit - p))) hit = static_cast<const char*>(up);
+  const auto found_at = [&](const char* at) { return StartsWithNoCase(std::string_view(at + 1, n - 1), rest); };
+  const char* p = begin + std::min(from, hay.size());
+  for (; end - p >= 16; p += 16) {
+    for (std::uint32_t hits = BitPerByte((LoadBlock(p) | fold) == first); hits != 0; hits &= hits - 1) {
+      const char* const at = p + std::countr_zero(hits);
+      if (found_at(at)) return static_cast<std::size_t>(at - begin);
     }
-    if (hit == nullptr) break;
-    const auto at = static_cast<std::size_t>(hit - begin);
-    if (StartsWithNoCase(hay.substr(at + 1, n - 1), lower_needle.substr(1))) return at;
-    p = hit + 1;
+  }
+  for (; p < end; ++p) {
+    if (static_cast<char>(*p | fold) == first && found_at(p)) return static_cast<std::size_t>(p - begin);
   }
   return std::string_view::npos;
 }

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,9 +43,28 @@ inline bool StartsWith(std::string_view s, std::string_view prefix) {
 inline char FoldAsciiCase(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
+// Eight bytes folded at once: a high bit is set in `upper` for each byte
+// from A to Z (at least A, not past Z, below 0x80), and moved to 0x20.
+inline std::uint64_t FoldAsciiCase8(std::uint64_t bytes) {
+  const std::uint64_t low7 = bytes & 0x7F7F7F7F7F7F7F7FULL;
+  const std::uint64_t from_a = low7 + 0x3F3F3F3F3F3F3F3FULL;  // high bit: at least 'A'
+  const std::uint64_t past_z = low7 + 0x2525252525252525ULL;  // high bit: past 'Z'
+  const std::uint64_t upper = (from_a ^ past_z) & ~bytes & 0x8080808080808080ULL;
+  return bytes | (upper >> 2);
+}
 inline bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
+  if (prefix.empty()) return true;
+  if (FoldAsciiCase(s[0]) != FoldAsciiCase(prefix[0])) return false;
+  // Past the first byte, eight bytes at a time.
+  std::size_t i = 1;
+  for (; i + 8 <= prefix.size(); i += 8) {
+    std::uint64_t a, b;
+    std::memcpy(&a, s.data() + i, 8);
+    std::memcpy(&b, prefix.data() + i, 8);
+    if (FoldAsciiCase8(a) != FoldAsciiCase8(b)) return false;
+  }
+  for (; i < prefix.size(); ++i) {
     if (FoldAsciiCase(s[i]) != FoldAsciiCase(prefix[i])) return false;
   }
   return true;

@@ -1,12 +1,16 @@
 #include "base/paths.h"
 
+#include <algorithm>
 #include <string>
 
 namespace parvonel {
 
 std::string TextAfterLastOf(std::string_view path, std::string_view separators) {
-  const std::size_t at = path.find_last_of(separators);
-  return std::string(at == std::string_view::npos ? path : path.substr(at + 1));
+  // Each byte against the few separators in place: find_last_of would
+  // call memchr for every byte of the path.
+  std::size_t start = path.size();
+  while (start > 0 && std::find(separators.begin(), separators.end(), path[start - 1]) == separators.end()) --start;
+  return std::string(path.substr(start));
 }
 
 std::string ReplaceExtension(std::string_view path, std::string_view ext,

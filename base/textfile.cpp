@@ -1,5 +1,7 @@
 #include "base/textfile.h"
 
+#include "base/byte_blocks.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -106,20 +108,6 @@ bool TextFile::EofSlow() {
 
 namespace {
 
-// Sixteen bytes, compared all at once with the compiler's generic vectors.
-using Block = char __attribute__((vector_size(16)));
-
-// One bit a byte of a comparison's result, the first byte lowest.
-inline std::uint32_t BitPerByte(Block hit) {
-#if defined(__SSE2__)
-  return static_cast<std::uint32_t>(__builtin_ia32_pmovmskb128(hit));
-#else
-  std::uint32_t bits = 0;
-  for (int k = 0; k < 16; ++k) bits |= static_cast<std::uint32_t>(hit[k] & 1) << k;
-  return bits;
-#endif
-}
-
 // A bit for each CR and each LF of 64 bytes, the first byte lowest.
 inline void LineEndBits(const char* at, std::uint64_t& cr, std::uint64_t& lf) {
   cr = lf = 0;
@@ -131,32 +119,10 @@ inline void LineEndBits(const char* at, std::uint64_t& cr, std::uint64_t& lf) {
   }
 }
 
-// The first CR or LF in [from, to), or `to`. Sixteen bytes are compared
-// at a time with the compiler's generic vectors (the machine's own vector
-// instructions, whatever the machine): both kinds of line end are found
-// in one pass over a line, where memchr would take one pass for each.
+// The first CR or LF in [from, to), or `to`: both kinds of line end are
+// found in one pass over a line, where memchr would take one pass for each.
 inline __attribute__((always_inline)) const char* FindCrOrLf(const char* from, const char* to) {
-  for (; to - from >= 16; from += 16) {
-    Block bytes;
-    std::memcpy(&bytes, from, sizeof bytes);
-    const Block hit = (bytes == kCr) | (bytes == kLf);
-#if defined(__SSE2__)
-    // One bit a byte: the first hit is the lowest bit.
-    if (const int mask = __builtin_ia32_pmovmskb128(hit); mask != 0) return from + std::countr_zero(unsigned(mask));
-    continue;
-#endif
-    std::uint64_t low = 0, high = 0;
-    std::memcpy(&low, &hit, 8);
-    std::memcpy(&high, reinterpret_cast<const char*>(&hit) + 8, 8);
-    if ((low | high) == 0) continue;
-    if constexpr (std::endian::native == std::endian::little) {
-      // A hit is a byte of ones; the lowest one is the first.
-      return from + (low != 0 ? std::countr_zero(low) : 64 + std::countr_zero(high)) / 8;
-    }
-    break;
-  }
-  while (from < to && *from != kCr && *from != kLf) ++from;
-  return from;
+  return FindEither(from, to, kCr, kLf);
 }
 
 }  // namespace

@@ -17,7 +17,13 @@ std::pair<std::size_t, std::size_t> HeaderEntries(const std::vector<std::string>
   // The last entry is the empty one added after the header.
   const std::size_t n = entries.empty() ? 0 : entries.size() - 1;
   for (std::size_t i = 0; i < n; ++i) {
-    if (!StartsWithNoCase(entries[i], name)) continue;
+    // The name's last byte (its colon) rules out most other headers and
+    // every folded line before the whole name is compared.
+    const std::string& entry = entries[i];
+    if (!name.empty() && (entry.size() < name.size() || FoldAsciiCase(entry[name.size() - 1]) != name.back())) {
+      continue;
+    }
+    if (!StartsWithNoCase(entry, name)) continue;
     std::size_t size = entries[i].size();
     std::size_t end = i + 1;
     // Bounded like every value taken from a header.
@@ -91,13 +97,21 @@ std::string ContainerBoundary(const std::vector<std::string>& entries) {
 }
 
 std::optional<std::string> TransferEncoding(const std::vector<std::string>& entries) {
-  const std::string cte = JoinedHeader(entries, "content-transfer-encoding:");
-  if (cte.empty()) return std::nullopt;
-  std::string value = LowerAnsi(cte.substr(cte.find(':') + 1));
-  const std::size_t first = value.find_first_not_of(" \t");
-  if (first == std::string::npos) return std::string();
-  value = value.substr(first);
-  return value.substr(0, value.find_first_of(" \t;("));
+  const auto [first, end] = HeaderEntries(entries, "content-transfer-encoding:");
+  if (first == end) return std::nullopt;
+  // Nearly always one line, looked at where it stands; folded lines are
+  // joined first.
+  std::string joined;
+  std::string_view cte = entries[first];
+  if (end - first > 1) {
+    for (std::size_t i = first; i < end; ++i) joined += entries[i];
+    cte = joined;
+  }
+  std::string_view value = cte.substr(cte.find(':') + 1);
+  while (!value.empty() && IsBlank(value.front())) value.remove_prefix(1);
+  std::size_t len = 0;
+  while (len < value.size() && !IsBlank(value[len]) && value[len] != ';' && value[len] != '(') ++len;
+  return LowerAnsi(value.substr(0, len));
 }
 
 bool IsEmbeddedMessage(const std::vector<std::string>& entries) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/byte_blocks.h"
 #include "base/byte_rules.h"
 #include "headertext/japanese.h"
 #include "headertext/limits.h"
@@ -245,10 +246,19 @@ Param ParseParam(std::string_view piece) {
 // of them views into `text`.
 std::vector<Param> SplitParams(std::string_view text, std::string_view& head) {
   std::vector<Param> params;
+  params.reserve(4);
   std::size_t start = std::string_view::npos;  // the ";" of the parameter in hand
   std::size_t cuts = 0;
   bool in_quotes = false;
+  const char* const end = text.data() + text.size();
   for (std::size_t i = 0; i < text.size(); ++i) {
+    // Only a ";" or a double quote outside quotes, and a double quote or a
+    // backslash within them, change anything below: the bytes between are
+    // passed over at once.
+    const char* const from = text.data() + i;
+    const char* const next = in_quotes ? FindEither(from, end, '"', '\\') : FindEither(from, end, ';', '"');
+    i = static_cast<std::size_t>(next - text.data());
+    if (i == text.size()) break;
     const char c = text[i];
     if (in_quotes && c == '\\' && i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\\')) {
       ++i;
@@ -383,7 +393,7 @@ class Utf8Rules : public TextRules {
   TextRules& rules_;
 };
 
-std::string DecodeWith(const std::string& text, TextRules& rules, bool last_component);
+bool DecodeWith(const std::string& text, TextRules& rules, bool last_component, std::string& out);
 
 // `decoded` (the header text in the system's code page) with each name
 // that the code page cannot hold, as `real` (the same text decoded into
@@ -467,20 +477,24 @@ std::string ExtensionOfType(const std::string& media_type) {
   return StartsWith(media_type, "text/") ? "txt" : "bin";
 }
 
-std::string DecodeNameParams(const std::string& text, TextRules& rules, bool last_component,
+std::string DecodeNameParams(std::string text, TextRules& rules, bool last_component,
                              const std::string* utf8_text) {
-  const std::string decoded = DecodeWith(text, rules, last_component);
+  std::string decoded;
+  const bool changed = DecodeWith(text, rules, last_component, decoded);
   // A text without anything to decode keeps its bytes. Where the code page
   // holds every name, no name needs its UTF-8 form beside it, and the text
   // is not decoded a second time to find one.
-  if ((decoded == text && !utf8_text) || rules.CodePageHoldsEverything()) return decoded;
+  if (((!changed || decoded == text) && !utf8_text) || rules.CodePageHoldsEverything()) {
+    return changed ? std::move(decoded) : std::move(text);
+  }
   Utf8Rules utf8(rules);
   // Raw 8-bit text that is whole UTF-8 is taken as UTF-8, as FileNameToSystem
   // takes a raw name: a mail program that writes raw header bytes today
   // writes UTF-8, and Shift_JIS text is hardly ever valid UTF-8.
-  const std::string& as_utf8 = utf8_text ? *utf8_text : IsValidUtf8(text) ? text : rules.SystemToUtf8(text);
-  const std::string real = DecodeWith(as_utf8, utf8, last_component);
-  return WithUtf8Names(decoded, real, rules);
+  const std::string real_text = utf8_text ? *utf8_text : IsValidUtf8(text) ? text : rules.SystemToUtf8(text);
+  std::string real;
+  if (!DecodeWith(real_text, utf8, last_component, real)) real = real_text;
+  return WithUtf8Names(changed ? decoded : text, real, rules);
 }
 
 std::optional<std::string> Utf8Name(const std::string& value) {
@@ -504,14 +518,26 @@ std::string NoLineBreaks(std::string text) {
 namespace {
 
 // Encoded words and RFC 2231 names decoded, and bare names quoted, by the
-// rules' conversions.
-std::string DecodeWith(const std::string& text, TextRules& rules, bool last_component) {
-  const std::string words = DecodeWords(text, rules);
+// rules' conversions, into `out`; false when the text needs none of it (and
+// `out` is then left as it may be).
+bool DecodeWith(const std::string& text, TextRules& rules, bool last_component, std::string& out) {
+  const bool has_words = text.find("=?") != std::string::npos;
+  // Only a "name" or "filename" parameter, an RFC 2231 one (with a "*") or
+  // an encoded word is ever changed: most header texts hold none of them.
+  // Parameters begin at a ";".
+  const std::size_t semicolon = text.find(';');
+  if (!has_words && (semicolon == std::string::npos || (text.find('*', semicolon) == std::string::npos &&
+                                                        FindNoCase(text, "name", semicolon) == std::string::npos))) {
+    return false;
+  }
+  std::string decoded_words;
+  if (has_words) decoded_words = DecodeWords(text, rules);
+  const std::string& words = has_words ? decoded_words : text;
   std::string_view head;
   std::vector<Param> params = SplitParams(words, head);
 
   std::map<std::string, Extended> extended;
-  std::vector<bool> drop(params.size(), false);
+  std::vector<bool> drop;  // sized when the first RFC 2231 parameter is met
   for (std::size_t k = 0; k < params.size(); ++k) {
     std::string base;
     int section = 0;
@@ -520,19 +546,33 @@ std::string DecodeWith(const std::string& text, TextRules& rules, bool last_comp
     Extended& e = extended[base];
     if (e.sections.empty()) e.first = k;
     if (e.sections.size() < 100) e.sections[section] = {std::string(params[k].value), encoded};
+    if (drop.empty()) drop.assign(params.size(), false);
     drop[k] = true;
   }
 
-  bool changed = words != text;
-  std::string out(head);
+  bool changed = has_words && words != text;
+  // The new text is begun at the first parameter that changes: up to it,
+  // it is the text as it stands. Most names need no change at all.
+  bool building = false;
+  const auto begin_at = [&](const Param& p) {
+    if (building) return;
+    building = true;
+    out.reserve(words.size() + 16);
+    out.assign(words.data(), static_cast<std::size_t>(p.raw.data() - words.data()));
+  };
   for (std::size_t k = 0; k < params.size(); ++k) {
     const Param& p = params[k];
-    if (drop[k]) {
+    if (!drop.empty() && drop[k]) {
+      begin_at(p);
       for (auto& [base, e] : extended) {
         if (e.first != k) continue;
         std::optional<std::string> joined = JoinExtended(e, rules);
         // An RFC 2231 value that cannot be decoded: the text keeps it.
-        if (!joined) return words;
+        if (!joined) {
+          if (!has_words || words == text) return false;
+          out = words;
+          return true;
+        }
         if (last_component && IsNameAttribute(base)) joined = rules.LastNameComponent(*joined);
         out += ';';
         out += p.lead;
@@ -546,9 +586,11 @@ std::string DecodeWith(const std::string& text, TextRules& rules, bool last_comp
       // A raw 8-bit name that is not in the system's code page is turned
       // into it; a bare value is put in quotes, so a name with blanks stays
       // whole.
-      std::string value = rules.FileNameToSystem(p.quoted ? Unquoted(p.value) : std::string(p.value));
+      const std::string unquoted = p.quoted ? Unquoted(p.value) : std::string(p.value);
+      std::string value = rules.FileNameToSystem(unquoted);
       if (last_component) value = rules.LastNameComponent(value);
-      if ((!p.quoted || value != Unquoted(p.value)) && !p.value.empty() && p.value.front() != '"') {
+      if ((!p.quoted || value != unquoted) && !p.value.empty() && p.value.front() != '"') {
+        begin_at(p);
         out += ';';
         out += p.lead;
         out += p.name;
@@ -559,12 +601,15 @@ std::string DecodeWith(const std::string& text, TextRules& rules, bool last_comp
     }
     if (IsNameAttribute(p.attribute) && extended.count(p.attribute)) {
       // The RFC 2231 form of the same parameter wins.
+      begin_at(p);
       changed = true;
       continue;
     }
-    out += p.raw;
+    if (building) out += p.raw;
   }
-  return changed ? out : text;
+  // Only the encoded words changed it.
+  if (changed && !building) out = words;
+  return changed;
 }
 
 }  // namespace

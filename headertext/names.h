@@ -19,7 +19,7 @@ namespace parvonel::headertext {
 // into the decoder's input, which must not hold folders).
 // `utf8_text`, when given, is the same text in UTF-8, for the characters
 // that reached `text` through a conversion the code page could not hold.
-std::string DecodeNameParams(const std::string& text, TextRules& rules, bool last_component = false,
+std::string DecodeNameParams(std::string text, TextRules& rules, bool last_component = false,
                              const std::string* utf8_text = nullptr);
 
 // The name an RFC 2231 value in UTF-8 ("UTF-8''caf%C3%A9.txt") gives, as

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "base/block_lines.h"
+#include "base/byte_blocks.h"
 #include "base/error.h"
 #include "base/byte_rules.h"
 #include "base/paths.h"
@@ -132,7 +133,14 @@ void MailConverter::PassOverToBoundary() {
 // on any of the lines) and RFC 2231 names are decoded by DecodeNameParams.
 std::string MailConverter::HeaderText(std::size_t& i, bool for_decoder) {
   // A header of megabytes is taken only as far as any value is looked for.
-  std::string text = part_headers_[i].substr(0, kMaxHeldHeader);
+  // Room for the folded lines is made at once.
+  std::size_t room = std::min(part_headers_[i].size(), kMaxHeldHeader);
+  for (std::size_t k = i + 1; k < part_headers_.size() && IsContinuation(part_headers_[k]) && room < kMaxHeldHeader; ++k) {
+    room += std::min(part_headers_[k].size(), kValueWindow);
+  }
+  std::string text;
+  text.reserve(room);
+  text.assign(part_headers_[i], 0, kMaxHeldHeader);
   while (i + 1 < part_headers_.size() && IsContinuation(part_headers_[i + 1])) {
     ++i;
     std::string_view more = part_headers_[i];
@@ -153,7 +161,7 @@ std::string MailConverter::HeaderText(std::size_t& i, bool for_decoder) {
     text = NoLineBreaks(JisTextToSystem(text, app_.pf.text));
   }
   // Names in other charsets and in RFC 2231 form, and bare name values.
-  return DecodeNameParams(text, app_.pf.text, for_decoder, utf8 ? &*utf8 : nullptr);
+  return DecodeNameParams(std::move(text), app_.pf.text, for_decoder, utf8 ? &*utf8 : nullptr);
 }
 
 // The file name of a plain part: the Content-Disposition's filename, or
@@ -285,20 +293,21 @@ void MailConverter::CloseExtractFile(bool final_end) {
 // one; an unnamed attachment gets the name PartFileName makes for it.
 void MailConverter::EncodedPartHeader() {
   rs_.CanLaunch = true;
-  std::vector<std::string> texts;
-  std::vector<bool> content;
-  std::string type, disposition;
+  // Each header text, and whether it is a content header.
+  std::vector<std::pair<std::string, bool>> texts;
+  texts.reserve(part_headers_.size());
+  // The last Content-Type and Content-Disposition among them.
+  std::size_t type_at = texts.max_size(), disposition_at = texts.max_size();
   part_name_.clear();
   part_name_utf8_.clear();
   for (std::size_t i = 0; i + 2 < part_headers_.size(); ++i) {
     if (!StartsWithNoCase(part_headers_[i], "content-")) {
-      texts.push_back(part_headers_[i]);
-      content.push_back(false);
+      texts.emplace_back(part_headers_[i], false);
       continue;
     }
     std::string text = HeaderText(i, true);
     if (StartsWithNoCase(text, "content-type:")) {
-      type = text;
+      type_at = texts.size();
       if (const std::size_t at = FindNoCase(text, "name="); at != std::string::npos) {
         const std::string value = Copy(text, at + 7, kValueWindow);
         // PartName keeps its closing quote.
@@ -309,18 +318,19 @@ void MailConverter::EncodedPartHeader() {
         part_name_utf8_.clear();
       }
     } else if (StartsWithNoCase(text, "content-disposition:")) {
-      disposition = text;
+      disposition_at = texts.size();
     }
-    texts.push_back(std::move(text));
-    content.push_back(true);
+    texts.emplace_back(std::move(text), true);
   }
+  const std::string none;
+  const std::string& type = type_at < texts.size() ? texts[type_at].first : none;
+  const std::string& disposition = disposition_at < texts.size() ? texts[disposition_at].first : none;
   std::string made;
   if (part_name_.empty() && FindNoCase(disposition, "name") == std::string::npos) {
     made = UnnamedAttachmentName(type, disposition);
   }
-  for (std::size_t k = 0; k < texts.size(); ++k) {
-    std::string& text = texts[k];
-    if (content[k] && StartsWithNoCase(text, "content-disposition:") &&
+  for (auto& [text, content] : texts) {
+    if (content && StartsWithNoCase(text, "content-disposition:") &&
         FindNoCase(text, "filename=") == std::string::npos) {
       // Without a name to carry, nothing is added: a lone opening quote
       // would leave the header malformed.
@@ -404,8 +414,10 @@ bool MailConverter::CopyRunOfBodyLines() {
   const char mark = mail_boundary_.empty() ? '-' : mail_boundary_[0];
   std::size_t plain = 0;
   while (plain < run.size()) {
-    const std::size_t at = std::min(run.find('-', plain), run.find(mark, plain));
-    if (at == std::string_view::npos) {
+    // Both bytes in one pass over the run.
+    const char* const hit = FindEither(run.data() + plain, run.data() + run.size(), '-', mark);
+    const std::size_t at = static_cast<std::size_t>(hit - run.data());
+    if (at == run.size()) {
       plain = run.size();
       break;
     }
@@ -430,14 +442,17 @@ bool MailConverter::CopyRunOfBodyLines() {
 // leave the boundaries in force. After a container's closing line its
 // epilogue is passed over.
 void MailConverter::EndOfBody(Edge edge, std::size_t level, PartKind kind) {
-  std::string line = edge == Edge::kMail || edge == Edge::kMailClosing ? cur_line_.substr(0, 2)
-                                                                       : std::string("--");
-  line += kFixedBoundary;
+  // Made in place: the line keeps its room for the next line read.
+  if (edge == Edge::kMail || edge == Edge::kMailClosing) {
+    cur_line_.resize(std::min<std::size_t>(cur_line_.size(), 2));
+  } else {
+    cur_line_.assign("--");
+  }
+  cur_line_ += kFixedBoundary;
   if (edge == Edge::kMailClosing) {
-    line += "--";
+    cur_line_ += "--";
     closing_seen_ = true;
   }
-  cur_line_ = std::move(line);
   if (held_.holding && held_.has_block) {
     WriteHeldPart();
     Write(cur_line_);
@@ -506,14 +521,25 @@ bool MailConverter::HoldHeaderLine(const std::string& line, std::size_t& held) {
 
 // The next part's header lines, up to the empty line that ends them.
 void MailConverter::ReadNextHeader() {
-  part_headers_.clear();
+  // The entries are written over those of the part before, whose strings
+  // keep their room: most parts' headers look alike.
+  std::size_t n = 0;
+  const auto keep = [this, &n](const std::string& entry) {
+    if (n < part_headers_.size()) {
+      part_headers_[n].assign(entry);
+    } else {
+      part_headers_.push_back(entry);
+    }
+    ++n;
+  };
   std::size_t held = 0;
   while (!rs_.InFile.Eof() && !cur_line_.empty()) {
     ReadLine(cur_line_);
-    if (cur_line_.empty() || HoldHeaderLine(cur_line_, held)) part_headers_.push_back(cur_line_);
+    if (cur_line_.empty() || HoldHeaderLine(cur_line_, held)) keep(cur_line_);
     mail_state_ = code::kMailParts;
   }
-  part_headers_.emplace_back();
+  keep(std::string());
+  part_headers_.resize(n);
 }
 
 // An embedded message's header: it is the header of the message's only

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_blocks.h"
 #include "base/byte_rules.h"
 #include "base/textfile.h"
 #include "tests/fake/fake_platform.h"
@@ -32,8 +33,12 @@ TEST(TextRules, LowerCasingTouchesOnlyAToZ) {
 // starting place, without making the copy.
 TEST(TextRules, FindNoCaseIsASearchOfTheLowerCasedText) {
   const std::string hays[] = {"", "a", "Content-Type: A/B; NAME=\"x\"; name=\"y\"", "nAmE=nAMe=name=",
-                              "FileName*=x; Name=", "\x83\x4E\x83\x6E name=", "@[`{ AZaz", "aaaaA"};
-  const std::string needles[] = {"name=", "n", "filename", "content-type:", "a", "aa", "@", "`", "name*", "z"};
+                              "FileName*=x; Name=", "\x83\x4E\x83\x6E name=", "@[`{ AZaz", "aaaaA",
+                              // Long enough to be searched in blocks, with hits across their edges.
+                              "Content-Type: aNAME=\"x\"; [{@`NAme=\xC1\xE1\x81\xA1\"; fileNAME",
+                              "0123456789abcdNAME=0123456789abNaMe=\xCE\xEE{[name"};
+  const std::string needles[] = {"name=", "n", "filename", "content-type:", "a", "aa", "@", "`", "name*",
+                                 "z", "[", "{", "name"};
   for (const std::string& hay : hays) {
     const std::string low = LowerAnsi(hay);
     for (const std::string& needle : needles) {
@@ -65,6 +70,45 @@ TEST(TextRules, Utf8Validity) {
       {"\xE3\x81", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsValidUtf8(c.s), c.valid) << c.s;
+}
+
+// FindEither gives the first of its two bytes wherever it stands: in a block of
+// sixteen, on a block's edge or in the bytes after the last whole block.
+TEST(TextRules, FindEitherGivesTheFirstWantedByte) {
+  for (std::size_t size = 0; size <= 40; ++size) {
+    for (std::size_t first = 0; first <= size; ++first) {
+      // `first` holds a "-" (none where it equals the size), a later byte a
+      // ";", and a byte not asked for stands before both.
+      std::string text(size, 'x');
+      if (first < size) text[first] = '-';
+      if (first + 3 < size) text[first + 3] = ';';
+      if (first > 0) text[first - 1] = '"';
+      const char* const hit = FindEither(text.data(), text.data() + size, ';', '-');
+      EXPECT_EQ(static_cast<std::size_t>(hit - text.data()), std::min(first, size)) << size << " " << first;
+      const char* const other = FindEither(text.data(), text.data() + size, ';', ';');
+      const std::size_t semicolon = first + 3 < size ? first + 3 : size;
+      EXPECT_EQ(static_cast<std::size_t>(other - text.data()), semicolon) << size << " " << first;
+    }
+  }
+}
+
+// Every pair of bytes, in the first byte, in the part compared eight at a
+// time and in the tail: only A to Z and a to z are taken as equal.
+TEST(TextRules, StartsWithNoCaseFoldsOnlyLetters) {
+  for (int a = 0; a < 256; ++a) {
+    for (int b = 0; b < 256; ++b) {
+      const bool same = FoldAsciiCase(static_cast<char>(a)) == FoldAsciiCase(static_cast<char>(b));
+      for (const std::size_t at : {0, 1, 5, 8, 9, 10}) {
+        std::string s = "AbCdEfGhIjK", prefix = "aBcDeFgHiJk";
+        s[at] = static_cast<char>(a);
+        prefix[at] = static_cast<char>(b);
+        ASSERT_EQ(StartsWithNoCase(s, prefix), same) << a << " " << b << " at " << at;
+      }
+    }
+  }
+  EXPECT_TRUE(StartsWithNoCase("Content-Transfer-Encoding: x", "content-transfer-encoding:"));
+  EXPECT_FALSE(StartsWithNoCase("Content-Transfer-Encodin", "content-transfer-encoding:"));
+  EXPECT_TRUE(StartsWithNoCase("x", ""));
 }
 
 TEST(TextRules, FullStopIsAddedOnce) {
