@@ -233,8 +233,12 @@ void DecodeAs(App& app, std::int32_t code) {
     // Whether the decoder started is not reported in the window; the batch
     // front end's launcher reports it.
     std::string reason;
-    const bool started = app.pf.launcher.StartDecoder(
-        LaunchRequest{command, decoder, file, rs.ExtractDir, pass_input ? std::string() : file}, &reason);
+    LaunchRequest request{command, decoder, file, rs.ExtractDir};
+    if (!pass_input) {
+      request.temp_file = file;
+      request.mail_name = app.pf.text.FileNamePart(rs.TargetFile);
+    }
+    const bool started = app.pf.launcher.StartDecoder(request, &reason);
     if (started && tmp_file && !pass_input) tmp_file->Handed();
   }
 }

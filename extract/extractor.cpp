@@ -14,6 +14,7 @@
 #include "extract/lines.h"
 #include "extract/names.h"
 #include "headertext/headers.h"
+#include "headertext/names.h"
 
 namespace parvonel::extract {
 
@@ -121,6 +122,8 @@ std::string Extension(std::string_view type) {
 struct Extractor::Context {
   Extractor& x;
   unsigned unnamed = 0;
+  unsigned parts = 0;  // the mail's parts so far, containers not counted
+  int in_encoded = 0;  // how deep inside messages sent in base64 or quoted-printable
 
   FileSystem& fs() { return x.fs_; }
   TextRules& rules() { return x.rules_; }
@@ -128,6 +131,22 @@ struct Extractor::Context {
 
   // A name for a file that nothing names.
   std::string Unnamed(const std::string& ext) { return "attachment-" + std::to_string(++unnamed) + ext; }
+  // The name of the part just counted, when it is an attachment that names
+  // no file and is no body text: after the mail, its place and its type,
+  // as the program names it. Empty for any other part, and inside a
+  // message sent in base64 or quoted-printable, which the program hands on
+  // whole and never names parts of.
+  std::string UnnamedAttachment(std::string_view type, std::string_view cd) {
+    if (in_encoded > 0) return std::string();
+    std::string_view value = cd.substr(cd.empty() ? 0 : cd.find(':') + 1);
+    if (Lower(TrimLeft(value)).rfind("attachment", 0) != 0) return std::string();
+    if (type.empty() || type == "text/plain" || type == "text/html") return std::string();
+    std::string stem = x.rules_.FileNamePart(x.options_.mail_name);
+    if (const std::size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
+    if (stem.empty()) stem = "mail";
+    return SafeFileName(stem + "-part" + std::to_string(parts) + "." +
+                            headertext::ExtensionOfType(std::string(type)), x.rules_);
+  }
   // The name `name` may take in the folder, or a made-up one ending in
   // `ext` when it names nothing that may be used.
   std::string Safe(const std::string& name, const std::string& ext) {
@@ -1128,11 +1147,16 @@ class Walker {
   // A message sent in base64 or quoted-printable: decoded as it is read
   // and walked as a mail of its own, whose boundaries are its own.
   void EncodedMessage(bool base64, int depth) {
+    // One part of the mail, as the program counts it, whatever it holds.
+    const unsigned parts = c_.parts;
+    ++c_.in_encoded;
     DecodedBody body(*this, base64);
     LineReader inner_reader(body);
     Walker inner(c_, inner_reader);
     inner.Entity(inner.ReadHeaders(false), depth + 1);
     body.Drain();
+    --c_.in_encoded;
+    c_.parts = parts + 1;
   }
 
   void Multipart(const std::string& boundary, int depth) {
@@ -1162,6 +1186,7 @@ class Walker {
 
   void Leaf(const std::string& type, const std::string& ct, const std::string& cd, const std::string& cte,
             bool plain) {
+    ++c_.parts;
     const auto [name, real] = PartFileNames(ct, cd, c_.rules());
     const bool attachment = Lower(TrimLeft(std::string_view(cd).substr(cd.empty() ? 0 : cd.find(':') + 1)))
                                 .rfind("attachment", 0) == 0;
@@ -1169,6 +1194,13 @@ class Walker {
                          StartsWith(type, "multipart/");
     const bool body_text = name.empty() && textual && !attachment;
     const std::string ext = Extension(type.empty() ? "text/plain" : type);
+    // The file a part is written to: its own name, or one made for it.
+    auto file_name = [&] {
+      if (name.empty()) {
+        if (std::string made = c_.UnnamedAttachment(type, cd); !made.empty()) return made;
+      }
+      return c_.Safe(name, ext);
+    };
     if (type == "application/mac-binhex40") {
       TextScanner s(c_, std::string(), true, true);
       return Body(s);
@@ -1179,10 +1211,10 @@ class Walker {
         return Body(s);
       }
       if (cte == "base64") {
-        Base64Sink s(c_, c_.Safe(name, ext), real);
+        Base64Sink s(c_, file_name(), real);
         return Body(s);
       }
-      QpSink s(c_, c_.Safe(name, ext), real, c_.options().line_end);
+      QpSink s(c_, file_name(), real, c_.options().line_end);
       return Body(s);
     }
     if (cte == "x-uuencode" || cte == "x-uue" || cte == "uuencode" || cte == "x-uu") {
@@ -1193,7 +1225,7 @@ class Walker {
       TextScanner s(c_, std::string(), false);
       return Body(s);
     }
-    RawSink s(c_, c_.Safe(name, ext), real,
+    RawSink s(c_, file_name(), real,
               plain ? std::string() : "unknown transfer encoding \"" + cte + "\": saved as it stands");
     Body(s);
   }

@@ -22,6 +22,9 @@ struct Options {
   // How deep containers and embedded messages may nest; a deeper one is
   // read as text.
   int max_depth = 40;
+  // The name of the mail, after which an unnamed attachment is named as
+  // the program names it: "mail-part3.pdf" is the third part of mail.eml.
+  std::string mail_name;
 };
 
 // What the engine tells as it goes.

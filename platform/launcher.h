@@ -21,6 +21,10 @@ struct LaunchRequest {
   // handed to the decoder's environment, so that the shipped decoder can
   // take it out of the way and remove it when it has decoded everything.
   std::string temp_file;
+  // With a temporary file: the name of the file the user gave, handed to
+  // the decoder's environment, so that the shipped decoder names a mail's
+  // unnamed attachments after it ("mail-part3.pdf"), as the program does.
+  std::string mail_name;
 };
 
 class Launcher {

@@ -2,7 +2,9 @@
 // PARVONEL_EXTRACT_DIR, or the current folder. One line on standard output
 // per file written and per thing that failed; exit status 0 when
 // everything decoded, 1 when something failed, 2 for bad usage. Archives
-// and other binary input go to unar, started without a shell.
+// and other binary input go to unar, started without a shell. Given the
+// program's temporary file (PARVONEL_TEMP_FILE), it names unnamed
+// attachments after the file the user gave the program (PARVONEL_MAIL_NAME).
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -201,8 +203,13 @@ int main(int argc, char** argv) {
   // it is removed by a later run should this one be killed: each run first
   // clears what killed runs left beside the program's temporary file.
   std::string taken_aside;
+  // Unnamed attachments are named after the mail: the file given, or the
+  // one the user gave the program where this is its temporary file.
+  std::string mail_name = file;
   const char* temp_env = std::getenv("PARVONEL_TEMP_FILE");
   if (temp_env && *temp_env && SameFile(temp_env, file)) {
+    const char* name_env = std::getenv("PARVONEL_MAIL_NAME");
+    mail_name = name_env ? name_env : "";
     posix::RemoveStaleTemporaries(FolderPart(file));
     const std::string aside = FolderPart(file) + ".parvonel-" + std::to_string(::getpid()) + "-0.part";
     if (::rename(file.c_str(), aside.c_str()) == 0) {
@@ -260,6 +267,7 @@ int main(int argc, char** argv) {
   PrintReport report;
   extract::Options options;
   options.folder = dir;
+  options.mail_name = mail_name;
   extract::Extractor extractor(fs, rules, options, report);
   try {
     extractor.Run(*in);

@@ -128,9 +128,14 @@ int main(int argc, char** argv) {
   // this one be killed: each run first clears what killed runs left beside
   // the program's temporary file.
   std::string input = file;
+  // Unnamed attachments are named after the mail: the file given, or the
+  // one the user gave the program where this is its temporary file.
+  std::string mail_name = file;
   const char* temp_env = std::getenv("PARVONEL_TEMP_FILE");
   bool aside = false;
   if (temp_env && *temp_env && lstrcmpiA(FullPath(temp_env).c_str(), file.c_str()) == 0) {
+    const char* name_env = std::getenv("PARVONEL_MAIL_NAME");
+    mail_name = name_env ? name_env : "";
     const std::string folder = file.substr(0, file.find_last_of("\\/") + 1);
     win32::RemoveStaleTemporaries(folder);
     const std::string moved = folder + ".parvonel-" + std::to_string(GetCurrentProcessId()) + "-0.part";
@@ -172,6 +177,7 @@ int main(int argc, char** argv) {
   extract::Options options;
   options.folder = dir;
   options.line_end = "\r\n";
+  options.mail_name = mail_name;
   extract::Extractor extractor(fs, rules, options, report);
   try {
     extractor.Run(*fs.OpenRead(input));

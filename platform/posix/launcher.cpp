@@ -25,6 +25,7 @@ namespace {
 
 constexpr std::string_view kExtractDirVariable = "PARVONEL_EXTRACT_DIR";
 constexpr std::string_view kTempFileVariable = "PARVONEL_TEMP_FILE";
+constexpr std::string_view kMailNameVariable = "PARVONEL_MAIL_NAME";
 
 // True for a regular file that this process may execute.
 bool IsExecutableFile(const std::string& path) {
@@ -126,20 +127,25 @@ int Spawn(const std::string& file, const std::vector<std::string>& argv,
 }
 
 // This process's environment with the extraction folder and the
-// temporary file the program hands over: each set when it is not empty.
-// An inherited temporary file is never passed on: it names a file of
-// another run.
-std::vector<std::string> DecoderEnvironment(const std::string& extract_dir, const std::string& temp_file) {
+// temporary file the program hands over (with the mail's name): each set
+// when it is not empty. An inherited temporary file or mail name is never
+// passed on: it belongs to another run.
+std::vector<std::string> DecoderEnvironment(const LaunchRequest& request) {
   std::vector<std::string> env;
   const std::string dir_prefix = std::string(kExtractDirVariable) + "=";
   const std::string temp_prefix = std::string(kTempFileVariable) + "=";
+  const std::string name_prefix = std::string(kMailNameVariable) + "=";
   for (char** e = environ; e && *e; ++e) {
-    if (!extract_dir.empty() && std::strncmp(*e, dir_prefix.c_str(), dir_prefix.size()) == 0) continue;
+    if (!request.extract_dir.empty() && std::strncmp(*e, dir_prefix.c_str(), dir_prefix.size()) == 0) continue;
     if (std::strncmp(*e, temp_prefix.c_str(), temp_prefix.size()) == 0) continue;
+    if (std::strncmp(*e, name_prefix.c_str(), name_prefix.size()) == 0) continue;
     env.emplace_back(*e);
   }
-  if (!extract_dir.empty()) env.push_back(dir_prefix + extract_dir);
-  if (!temp_file.empty()) env.push_back(temp_prefix + temp_file);
+  if (!request.extract_dir.empty()) env.push_back(dir_prefix + request.extract_dir);
+  if (!request.temp_file.empty()) {
+    env.push_back(temp_prefix + request.temp_file);
+    if (!request.mail_name.empty()) env.push_back(name_prefix + request.mail_name);
+  }
   return env;
 }
 
@@ -265,7 +271,7 @@ bool PosixLauncher::StartDecoder(const LaunchRequest& request, std::string* reas
     if (reason) *reason = std::strerror(ENOENT);
     return false;
   }
-  const int rc = Spawn(file, argv, DecoderEnvironment(request.extract_dir, request.temp_file));
+  const int rc = Spawn(file, argv, DecoderEnvironment(request));
   if (rc != 0) {
     if (reason) *reason = std::strerror(rc);
     return false;
@@ -277,7 +283,7 @@ void PosixLauncher::OpenFolder(const std::string& path) {
   const std::string opener = ResolveProgram("xdg-open", program_dir_);
   if (opener.empty()) return;
   // Whether the file manager opened is not reported.
-  Spawn(opener, {"xdg-open", path}, DecoderEnvironment(std::string(), std::string()));
+  Spawn(opener, {"xdg-open", path}, DecoderEnvironment(LaunchRequest{}));
 }
 
 }  // namespace parvonel::posix

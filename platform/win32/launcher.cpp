@@ -32,15 +32,17 @@ std::wstring WideFromAnsi(const std::string& text) {
 namespace {
 
 // This process's environment block with the extraction folder and the
-// temporary file the program hands over, each set when not empty; an
-// inherited temporary file is never passed on. Entries end in a NUL, the
-// block in a second one.
-std::wstring DecoderEnvironment(const std::string& extract_dir, const std::string& temp_file) {
+// temporary file the program hands over (with the mail's name), each set
+// when not empty; an inherited temporary file or mail name is never passed
+// on. Entries end in a NUL, the block in a second one.
+std::wstring DecoderEnvironment(const LaunchRequest& request) {
+  const std::string& extract_dir = request.extract_dir;
+  const std::string& temp_file = request.temp_file;
   std::wstring block;
   if (wchar_t* env = GetEnvironmentStringsW()) {
     for (const wchar_t* e = env; *e; e += wcslen(e) + 1) {
       if (!extract_dir.empty() && NamesVariable(e, L"PARVONEL_EXTRACT_DIR")) continue;
-      if (NamesVariable(e, L"PARVONEL_TEMP_FILE")) continue;
+      if (NamesVariable(e, L"PARVONEL_TEMP_FILE") || NamesVariable(e, L"PARVONEL_MAIL_NAME")) continue;
       block.append(e);
       block.push_back(L'\0');
     }
@@ -53,6 +55,10 @@ std::wstring DecoderEnvironment(const std::string& extract_dir, const std::strin
   if (!temp_file.empty()) {
     block += L"PARVONEL_TEMP_FILE=" + WideFromAnsi(temp_file);
     block.push_back(L'\0');
+    if (!request.mail_name.empty()) {
+      block += L"PARVONEL_MAIL_NAME=" + WideFromAnsi(request.mail_name);
+      block.push_back(L'\0');
+    }
   }
   block.push_back(L'\0');
   return block;
@@ -76,7 +82,7 @@ bool Win32Launcher::StartDecoder(const LaunchRequest& request, std::string* reas
   STARTUPINFOW startup;
   GetStartupInfoW(&startup);
   PROCESS_INFORMATION process = {};
-  std::wstring environment = DecoderEnvironment(request.extract_dir, request.temp_file);
+  std::wstring environment = DecoderEnvironment(request);
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
                       environment.data(), nullptr, &startup, &process)) {
     if (reason) *reason = SystemReason(GetLastError());

@@ -63,6 +63,7 @@ struct Record {
   std::string stdin_target;
   std::string extract_dir;
   std::string temp_file;
+  std::string mail_name;
   std::string cwd;
   std::vector<std::string> args;
 };
@@ -93,8 +94,8 @@ class LauncherTest : public ::testing::Test {
   }
 
   // A script that writes its tag, pid, session, standard input, the
-  // extraction folder and temporary file variables, its folder and its
-  // arguments, each ended
+  // extraction folder, temporary file and mail name variables, its folder
+  // and its arguments, each ended
   // by a NUL, into its own path + ".out".
   std::string WriteRecorder(const std::string& path, const std::string& tag) {
     std::ofstream out(path, std::ios::binary);
@@ -103,7 +104,8 @@ class LauncherTest : public ::testing::Test {
            "printf '%s\\0' '"
         << tag
         << "' \"$$\" \"$sid\" \"$(readlink /proc/$$/fd/0)\" "
-           "\"${PARVONEL_EXTRACT_DIR-(unset)}\" \"${PARVONEL_TEMP_FILE-(unset)}\" \"$(pwd)\" \"$@\" > \"$0.part\"\n"
+           "\"${PARVONEL_EXTRACT_DIR-(unset)}\" \"${PARVONEL_TEMP_FILE-(unset)}\" "
+           "\"${PARVONEL_MAIL_NAME-(unset)}\" \"$(pwd)\" \"$@\" > \"$0.part\"\n"
            "mv \"$0.part\" \"$0.out\"\n";
     out.close();
     chmod(path.c_str(), 0755);
@@ -127,7 +129,7 @@ class LauncherTest : public ::testing::Test {
       fields.push_back(data.substr(start, nul - start));
     }
     fs::remove(out);
-    if (fields.size() < 7) return std::nullopt;
+    if (fields.size() < 8) return std::nullopt;
     Record r;
     r.tag = fields[0];
     r.pid = static_cast<pid_t>(std::stol(fields[1]));
@@ -135,8 +137,9 @@ class LauncherTest : public ::testing::Test {
     r.stdin_target = fields[3];
     r.extract_dir = fields[4];
     r.temp_file = fields[5];
-    r.cwd = fields[6];
-    r.args.assign(fields.begin() + 7, fields.end());
+    r.mail_name = fields[6];
+    r.cwd = fields[7];
+    r.args.assign(fields.begin() + 8, fields.end());
     return r;
   }
 
@@ -164,6 +167,7 @@ TEST_F(LauncherTest, TheFileReachesTheDecoderAsOneArgumentWithoutAShell) {
   request.file = file;
   request.extract_dir = "/home/user/Desktop/my folder/parvonel/";
   request.temp_file = file;
+  request.mail_name = "Letter of May.eml";
   std::string reason = "untouched";
   ASSERT_TRUE(launcher.StartDecoder(request, &reason)) << reason;
 
@@ -172,6 +176,7 @@ TEST_F(LauncherTest, TheFileReachesTheDecoderAsOneArgumentWithoutAShell) {
   EXPECT_EQ(r->args, (std::vector<std::string>{"-d", "two words", "a\"b", file}));
   EXPECT_EQ(r->extract_dir, request.extract_dir);
   EXPECT_EQ(r->temp_file, file);
+  EXPECT_EQ(r->mail_name, "Letter of May.eml");
   EXPECT_EQ(r->stdin_target, "/dev/null");
   EXPECT_EQ(r->session, r->pid);  // a session of its own
   EXPECT_EQ(r->cwd, fs::current_path().string());
@@ -198,15 +203,19 @@ TEST_F(LauncherTest, ExtractionFolderVariableOnlyWhenThereIsAFolder) {
     } else {
       unsetenv("PARVONEL_EXTRACT_DIR");
     }
-    // A temporary file of another run is never passed on.
+    // A temporary file of another run, and its mail's name, are never
+    // passed on; nor is a mail's name without a temporary file.
     setenv("PARVONEL_TEMP_FILE", "/elsewhere/parvonel.tmp", 1);
-    LaunchRequest request{"rec x", "rec", "x", c.extract_dir, ""};
+    setenv("PARVONEL_MAIL_NAME", "other.eml", 1);
+    LaunchRequest request{"rec x", "rec", "x", c.extract_dir, "", "mail.eml"};
     ASSERT_TRUE(launcher.StartDecoder(request, nullptr));
     unsetenv("PARVONEL_TEMP_FILE");
+    unsetenv("PARVONEL_MAIL_NAME");
     const std::optional<Record> r = WaitForRecord(rec);
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->extract_dir, c.seen);
     EXPECT_EQ(r->temp_file, "(unset)");
+    EXPECT_EQ(r->mail_name, "(unset)");
     EXPECT_TRUE(Reaped(r->pid));
   }
 }

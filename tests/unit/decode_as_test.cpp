@@ -147,8 +147,10 @@ TEST(DecodeAs, EnvelopeFinalCodeDecoderAndFileByCode) {
       EXPECT_EQ(r.decoder_command, c.decoder);
       EXPECT_EQ(r.file, c.file);
       EXPECT_EQ(r.extract_dir, kExtractDir);
-      // The decoder learns which file is the program's to remove.
+      // The decoder learns which file is the program's to remove, and the
+      // name of the file given, after which unnamed attachments are named.
       EXPECT_EQ(r.temp_file, c.file == kTemp ? kTemp : "");
+      EXPECT_EQ(r.mail_name, c.file == kTemp ? f.text.FileNamePart(kTarget) : "");
     }
     // Nothing but the temporary file is ever written.
     for (const std::string& written : f.fs.written_files) EXPECT_EQ(written, kTemp);

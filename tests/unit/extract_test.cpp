@@ -354,6 +354,59 @@ TEST(Extract, MessagesSentInAnEncodingAreWalked) {
   }
 }
 
+// An attachment that names no file and is no body text is named as the
+// program names it: after the mail, its place among the mail's parts
+// (containers not counted, a message sent in base64 one part whatever it
+// holds) and its type. Any other part without a name, one with a name that
+// cannot be used, and any part inside a message sent in base64 (which the
+// program hands on whole) keeps a made-up name of its own.
+TEST(Extract, UnnamedAttachmentsAreNamedAfterTheMailAndTheirPlace) {
+  auto part = [](const std::string& head, const std::string& body) { return "--b\r\n" + head + "\r\n\r\n" + body + "\r\n"; };
+  const std::string inner = "Subject: inner\r\nContent-Type: multipart/mixed; boundary=\"i\"\r\n\r\n"
+                            "--i\r\nContent-Type: application/octet-stream; name=\"in.bin\"\r\n"
+                            "Content-Transfer-Encoding: base64\r\n\r\n" + Base64("inner") + "\r\n"
+                            "--i\r\nContent-Type: application/pdf\r\nContent-Disposition: attachment\r\n"
+                            "Content-Transfer-Encoding: base64\r\n\r\n" + Base64("inner pdf") + "\r\n--i--\r\n";
+  const std::string mail =
+      "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\npreamble\r\n" +
+      part("Content-Type: text/plain", "the letter") +                                           // 1
+      part("Content-Type: multipart/alternative; boundary=\"a\"",
+           "--a\r\nContent-Type: text/plain\r\n\r\nx\r\n--a\r\nContent-Type: text/html\r\n\r\n<p>x\r\n--a--") +  // 2, 3
+      part("Content-Type: message/rfc822\r\nContent-Transfer-Encoding: base64", Base64(inner)) +  // 4
+      part("Content-Disposition: attachment\r\nContent-Type: application/pdf\r\n"
+           "Content-Transfer-Encoding: base64", Base64("%PDF")) +                                 // 5
+      part("Content-Type: image/png\r\nContent-Transfer-Encoding: base64", Base64("inline png")) +  // 6
+      part("Content-Type: text/calendar; method=REQUEST\r\nContent-Disposition: attachment",
+           "BEGIN:VCALENDAR") +                                                                   // 7
+      part("Content-Type: application/zip\r\nContent-Disposition: attachment; filename=\"..\"\r\n"
+           "Content-Transfer-Encoding: base64", Base64("PK")) +                                    // 8
+      "--b--\r\n";
+  const struct {
+    std::string mail_name, stem;
+  } cases[] = {{"/in/Letter of May.eml", "Letter of May"}, {"letter", "letter"}, {"", "mail"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mail_name);
+    fake::FakeFileSystem fs;
+    fake::FakeTextRules rules;
+    Told told;
+    extract::Options options;
+    options.folder = "/out/";
+    options.mail_name = c.mail_name;
+    extract::Extractor x(fs, rules, options, told);
+    SteppedInput in(mail, 1 << 20);
+    x.Run(in);
+    const std::map<std::string, std::string> want = {
+        {"/out/in.bin", "inner"},
+        {"/out/attachment-1.pdf", "inner pdf"},
+        {"/out/" + c.stem + "-part5.pdf", "%PDF"},
+        {"/out/attachment-2.png", "inline png"},
+        {"/out/" + c.stem + "-part7.ics", "BEGIN:VCALENDAR"},
+        {"/out/attachment-3.zip", "PK"},
+    };
+    EXPECT_EQ(fs.files, want) << ::testing::PrintToString(told.said);
+  }
+}
+
 TEST(Extract, AFullDiskLosesThatFileAloneAndLeavesNothingOfIt) {
   const std::string input = Mail({Part("big.bin", "base64", Base64(std::string(5000, 'x'))),
                                   Part("after.bin", "base64", Base64("fine")),

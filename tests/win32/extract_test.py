@@ -222,12 +222,22 @@ try:
     while not aside and time.time() < deadline and started.process.poll() is None:
         aside = [n for n in os.listdir(prog) if n.startswith(".parvonel-") and n.endswith("-0.part")]
         time.sleep(0.01)
-    time.sleep(0.2)  # past the marking, which follows the move at once
+    # Past the marking, which follows the move at once: Wine keeps a file's
+    # hidden and system marks in an extended attribute ("0x6").
+    marked = False
+    marking_deadline = time.time() + 20
+    while aside and not marked and time.time() < marking_deadline and started.process.poll() is None:
+        try:
+            marked = int(os.getxattr(os.path.join(prog, aside[0]), "user.DOSATTRIB").split(b"\0")[0], 16) & 4 != 0
+        except (OSError, ValueError):
+            pass
+        time.sleep(0.01)
+    time.sleep(0.2)
     started.process.kill()
     started.process.communicate()
     check(len(aside) == 1 and started.process.returncode == -signal.SIGKILL,
-          "killed run: the temporary file was moved aside and the run killed", "%s, status %s" % (
-              aside, started.process.returncode))
+          "killed run: the temporary file was moved aside and the run killed", "%s, marked %s, status %s" % (
+              aside, marked, started.process.returncode))
     users = os.path.join(prog, ".parvonel-1-0.part")
     write(users, b"mine")
     write(tmp, read(os.path.join(batch, "att.txt.tmp")))

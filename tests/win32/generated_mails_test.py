@@ -26,9 +26,9 @@ What Windows does differently, and the test expects:
   on).
 
 Attachments of the kinds in APART are counted apart: faults found under
-Wine that are not mended yet. The
-shares over all attachments are printed first, then the share of mails
-whose other attachments are all right, which --min-share holds.
+Wine that are not mended yet. The shares over all attachments are printed
+first, then the share of mails whose other attachments are all right,
+which --min-share holds.
 """
 
 import argparse
@@ -59,11 +59,8 @@ def windows_expected(e):
 
 
 # (what, which attachments: f(expected attachment, mail features), why)
-APART = [
-    ("unnamed attachments of a mail given to the decoder itself",
-     lambda e, f: e["form"] == "unnamed-attachment" and f["invocation"] == "dropped" and f["line-ends"] == "lf",
-     "fault: the decoder names them attachment-N.ext, not as the program does"),
-]
+# None at present.
+APART = []
 
 
 def apart(e, features):

@@ -73,17 +73,10 @@ def windows_name(name):
     return RAW_NAMES.get(name, name.translate(CP932_FORMS))
 
 
-def same(data):
-    return data
-
-
 # (case, how it is given, the table's name of the file, the name it comes
 # out under (None: it is lost), what its bytes come out as, why)
-KNOWN_FAULTS = [
-    ("unnamed attachments beside a signature", "LF, dropped", table, out, same,
-     "the decoder, given the mail itself, names unnamed attachments its own way")
-    for table, out in (("mail-part2.ics", "attachment-1.ics"), ("mail-part3.pdf", "attachment-2.pdf"))
-]
+# None at present.
+KNOWN_FAULTS = []
 
 
 def lf(data):
