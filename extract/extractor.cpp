@@ -1187,7 +1187,9 @@ class Walker {
   void Leaf(const std::string& type, const std::string& ct, const std::string& cd, const std::string& cte,
             bool plain) {
     ++c_.parts;
-    const auto [name, real] = PartFileNames(ct, cd, c_.rules());
+    const PartNames names = PartFileNames(ct, cd, c_.rules());
+    const std::string& name = names.name;
+    const std::string& real = names.utf8;
     const bool attachment = Lower(TrimLeft(std::string_view(cd).substr(cd.empty() ? 0 : cd.find(':') + 1)))
                                 .rfind("attachment", 0) == 0;
     const bool textual = type.empty() || StartsWith(type, "text/") || StartsWith(type, "message/") ||
