@@ -112,8 +112,7 @@ namespace {
 inline void LineEndBits(const char* at, std::uint64_t& cr, std::uint64_t& lf) {
   cr = lf = 0;
   for (int k = 0; k < 4; ++k) {
-    Block bytes;
-    std::memcpy(&bytes, at + 16 * k, sizeof bytes);
+    const Block bytes = LoadBlock(at + 16 * k);
     cr |= static_cast<std::uint64_t>(BitPerByte(bytes == kCr)) << (16 * k);
     lf |= static_cast<std::uint64_t>(BitPerByte(bytes == kLf)) << (16 * k);
   }
@@ -350,7 +349,6 @@ void TextFile::PassOverLines(const LineStarts& starts) {
     Take(spill_, 0, std::string::npos);
   }
 }
-
 
 std::string_view TextFile::ReadCrLfLines() {
   const std::string_view run = CrLfLinesAhead();

@@ -136,16 +136,11 @@ struct Extractor::Context {
   // as the program names it. Empty for any other part, and inside a
   // message sent in base64 or quoted-printable, which the program hands on
   // whole and never names parts of.
-  std::string UnnamedAttachment(std::string_view type, std::string_view cd) {
+  std::string UnnamedAttachment(const std::string& ct, const std::string& cd) {
     if (in_encoded > 0) return std::string();
-    std::string_view value = cd.substr(cd.empty() ? 0 : cd.find(':') + 1);
-    if (Lower(TrimLeft(value)).rfind("attachment", 0) != 0) return std::string();
-    if (type.empty() || type == "text/plain" || type == "text/html") return std::string();
-    std::string stem = x.rules_.FileNamePart(x.options_.mail_name);
-    if (const std::size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
-    if (stem.empty()) stem = "mail";
-    return SafeFileName(stem + "-part" + std::to_string(parts) + "." +
-                            headertext::ExtensionOfType(std::string(type)), x.rules_);
+    const std::string made =
+        headertext::UnnamedAttachmentName(x.rules_.FileNamePart(x.options_.mail_name), ct, cd, parts);
+    return made.empty() ? made : SafeFileName(made, x.rules_);
   }
   // The name `name` may take in the folder, or a made-up one ending in
   // `ext` when it names nothing that may be used.
@@ -1199,7 +1194,7 @@ class Walker {
     // The file a part is written to: its own name, or one made for it.
     auto file_name = [&] {
       if (name.empty()) {
-        if (std::string made = c_.UnnamedAttachment(type, cd); !made.empty()) return made;
+        if (std::string made = c_.UnnamedAttachment(ct, cd); !made.empty()) return made;
       }
       return c_.Safe(name, ext);
     };

@@ -48,4 +48,16 @@ std::string FitNameLength(const std::string& name);
 // for other text types.
 std::string ExtensionOfType(const std::string& media_type);
 
+// The name of a part marked as an attachment ("Content-Disposition:
+// attachment") whose header names no file and that is no body text
+// (text/plain, text/html, or no Content-Type at all): something the sender
+// attached, a calendar invitation, a contact card, a document. It is named
+// after the mail's file name without its extension ("mail" when that
+// leaves nothing), its place among the mail's parts and its type:
+// "mail-part3.ics" is the third part of mail.eml. Empty for any other
+// part. `content_type` and `disposition` are the whole header texts, empty
+// when the part has none.
+std::string UnnamedAttachmentName(std::string_view mail_file_name, const std::string& content_type,
+                                  const std::string& disposition, unsigned place);
+
 }  // namespace parvonel::headertext

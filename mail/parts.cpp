@@ -201,29 +201,13 @@ std::string MailConverter::PartFileName(std::string& utf8_name) {
   return UnnamedAttachmentName(type, disposition);
 }
 
-// A part marked as an attachment ("Content-Disposition: attachment") whose
-// header names no file and that is no body text (text/plain, text/html) is
-// something the sender attached: a calendar invitation, a contact card, a
-// document. It is named after the mail, its place among the mail's parts
-// and its type: "mail-part3.ics" is the third part of mail.eml. A part not
-// so marked (a signature, an inline image without a name) is left alone.
+// An unnamed attachment is named after the mail, its place among the
+// mail's parts and its type; a part not so marked (a signature, an inline
+// image without a name) is left alone.
 std::string MailConverter::UnnamedAttachmentName(const std::string& type,
                                                  const std::string& disposition) const {
-  std::string value = LowerAnsi(disposition.substr(std::min(disposition.size(), disposition.find(':') + 1)));
-  value = value.substr(value.find_first_not_of(" \t") == std::string::npos ? value.size()
-                                                                               : value.find_first_not_of(" \t"));
-  if (value.compare(0, 10, "attachment") != 0) return std::string();
-  std::string media = LowerAnsi(type.substr(std::min(type.size(), type.find(':') + 1)));
-  media = media.substr(0, media.find(';'));
-  const std::size_t first = media.find_first_not_of(" \t");
-  media = first == std::string::npos ? std::string() : media.substr(first);
-  while (!media.empty() && IsBlank(media.back())) media.pop_back();
-  // No Content-Type at all is text/plain.
-  if (type.empty() || media == "text/plain" || media == "text/html") return std::string();
-  std::string stem = app_.pf.text.FileNamePart(rs_.TargetFile);
-  if (const std::size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
-  if (stem.empty()) stem = "mail";
-  return stem + "-part" + std::to_string(part_number_) + "." + ExtensionOfType(media);
+  return headertext::UnnamedAttachmentName(app_.pf.text.FileNamePart(rs_.TargetFile), type, disposition,
+                                           part_number_);
 }
 
 // A part that needs no decoding: nothing of its header is written; its

@@ -123,12 +123,12 @@ std::string TextPart(const std::string& encoding, const std::string& body, const
 
 using extract::LineReader;
 
+// `options` with the folder "/out/" unless they name one.
 std::map<std::string, std::string> Decode(const std::string& input, std::size_t step, fake::FakeFileSystem& fs,
-                                          Told* told = nullptr) {
+                                          Told* told = nullptr, extract::Options options = {}) {
   fake::FakeTextRules rules;
   Told own;
-  extract::Options options;
-  options.folder = "/out/";
+  if (options.folder.empty()) options.folder = "/out/";
   extract::Extractor x(fs, rules, options, told ? *told : own);
   SteppedInput in(input, step);
   x.Run(in);
@@ -387,14 +387,10 @@ TEST(Extract, UnnamedAttachmentsAreNamedAfterTheMailAndTheirPlace) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mail_name);
     fake::FakeFileSystem fs;
-    fake::FakeTextRules rules;
     Told told;
     extract::Options options;
-    options.folder = "/out/";
     options.mail_name = c.mail_name;
-    extract::Extractor x(fs, rules, options, told);
-    SteppedInput in(mail, 1 << 20);
-    x.Run(in);
+    Decode(mail, 1 << 20, fs, &told, options);
     const std::map<std::string, std::string> want = {
         {"/out/in.bin", "inner"},
         {"/out/attachment-1.pdf", "inner pdf"},
