@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "base/block_lines.h"
-#include "base/byte_blocks.h"
 #include "base/error.h"
 #include "base/byte_rules.h"
 #include "base/paths.h"
@@ -381,42 +380,16 @@ void MailConverter::Body(PartKind kind) {
 // An encoded body's lines that end with CR LF and that the loop above has
 // no use for (no boundary line in force, no BinHex marker) go to the
 // temporary file many at a time, as they stand in the reading buffer: the
-// bytes WriteBodyLine writes for them one by one. True when some went.
+// bytes WriteBodyLine writes for them one by one. The run ends ahead of
+// any line that could be a boundary line in force: a container's begins
+// with "--", and the mail's has its boundary at the third byte. The loop
+// above reads that line on its own. True when some lines went.
 bool MailConverter::CopyRunOfBodyLines() {
-  std::string_view run = rs_.InFile.CrLfLinesAhead();
+  const RunStops stops{'-', mail_boundary_.empty() ? '-' : mail_boundary_[0], kBinHexMarker};
+  const std::string_view run = rs_.InFile.CrLfLinesAhead(stops);
   if (run.empty()) return false;
-  // The marker holds no line end, so it lies within one line of the run:
-  // the run ends ahead of that line.
-  if (const std::size_t marker = run.find(kBinHexMarker); marker != std::string_view::npos) {
-    const std::size_t lf = run.rfind('\n', marker);
-    run = run.substr(0, lf == std::string_view::npos ? 0 : lf + 1);
-  }
-  // A boundary line in force holds a "-" (a container's begins with "--")
-  // or the mail's boundary: only the lines that hold a "-" or the
-  // boundary's first byte are looked at, and the run ends ahead of the
-  // first that ends the body. Every line of the run ends with CR LF.
-  const char mark = mail_boundary_.empty() ? '-' : mail_boundary_[0];
-  std::size_t plain = 0;
-  while (plain < run.size()) {
-    // Both bytes in one pass over the run.
-    const char* const hit = FindEither(run.data() + plain, run.data() + run.size(), '-', mark);
-    const std::size_t at = static_cast<std::size_t>(hit - run.data());
-    if (at == run.size()) {
-      plain = run.size();
-      break;
-    }
-    const std::size_t lf = run.find('\n', at);
-    const std::size_t start = at == 0 ? 0 : run.rfind('\n', at - 1) + 1;
-    std::size_t level = 0;
-    if (ClassifyLine(run.substr(start, lf - 1 - start), level) != Edge::kNone) {
-      plain = start;
-      break;
-    }
-    plain = lf + 1;
-  }
-  if (plain == 0) return false;
-  rs_.InFile.TakeCrLfLines(plain);
-  rs_.TmpFile.WriteText(run.substr(0, plain));
+  rs_.InFile.TakeCrLfLines(run.size());
+  rs_.TmpFile.WriteText(run);
   return true;
 }
 
