@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/fixed_texts.h"
+#include "headertext/headers.h"
 #include "headertext/limits.h"
 #include "state/app.h"
 
@@ -90,8 +91,8 @@ class MailConverter {
   // parts.cpp: the part loop and the end of the conversion.
   void PartLoop();
   bool HeaderEndedAtEnd() const;
-  PartKind Classify() const;
-  bool EnterContainer();
+  PartKind Classify(const ContentHeaders& part) const;
+  bool EnterContainer(const ContentHeaders& part);
   void PassOverToBoundary();
   void PlainPartHeader();
   void EncodedPartHeader();

@@ -36,9 +36,11 @@ bool MailConverter::HeaderEndedAtEnd() const {
 void MailConverter::PartLoop() {
   rs_.OpenFolder = false;
   for (bool in_hand = HeaderEndedAtEnd(); in_hand || !rs_.InFile.Eof(); in_hand = HeaderEndedAtEnd()) {
-    if (EnterContainer()) continue;
+    // Asked of the header in hand, which EnterContainer may replace.
+    const ContentHeaders part(part_headers_);
+    if (EnterContainer(part)) continue;
     ++part_number_;
-    const PartKind kind = Classify();
+    const PartKind kind = Classify(part);
     if (kind == PartKind::kEncoded) {
       EncodedPartHeader();
     } else {
@@ -54,15 +56,15 @@ void MailConverter::PartLoop() {
 // names a file (or is an attachment given a name of its own) needs no
 // decoding and is written by the program itself, and a BinHex part always
 // goes to the decoder.
-PartKind MailConverter::Classify() const {
-  if (IsBinHexPart(part_headers_)) return PartKind::kEncoded;
-  const std::optional<std::string> cte = TransferEncoding(part_headers_);
+PartKind MailConverter::Classify(const ContentHeaders& part) const {
+  if (IsBinHexPart(part)) return PartKind::kEncoded;
+  const std::optional<std::string> cte = TransferEncoding(part);
   if (!cte) return PartKind::kPlain;
   if (*cte != "7bit" && *cte != "8bit") return PartKind::kEncoded;
   const bool named =
-      NamesAFile(part_headers_) || !UnnamedAttachmentName(JoinedHeader(part_headers_, "content-type:"),
-                                                          JoinedHeader(part_headers_, "content-disposition:"))
-                                       .empty();
+      NamesAFile(part) || !UnnamedAttachmentName(JoinedHeader(part, ContentHeaders::kType),
+                                                 JoinedHeader(part, ContentHeaders::kDisposition))
+                                .empty();
   return named ? PartKind::kPlain : PartKind::kEncoded;
 }
 
@@ -71,9 +73,9 @@ PartKind MailConverter::Classify() const {
 // once. Either way nothing is written, the next header is in hand, and the
 // result is true. A part that is no container, or one beyond the depth
 // limit or with a boundary already in force, gives false.
-bool MailConverter::EnterContainer() {
+bool MailConverter::EnterContainer(const ContentHeaders& part) {
   if (inner_boundaries_.size() + embedded_ >= kMaxDepth) return false;
-  const std::string boundary = ContainerBoundary(part_headers_);
+  const std::string boundary = ContainerBoundary(part);
   if (!boundary.empty()) {
     for (const std::string& b : inner_boundaries_) {
       if (b == boundary) return false;
@@ -84,7 +86,7 @@ bool MailConverter::EnterContainer() {
     ReadNextHeader();
     return true;
   }
-  if (!IsEmbeddedMessage(part_headers_)) return false;
+  if (!IsEmbeddedMessage(part)) return false;
   ++embedded_;
   ReadEmbeddedHeader();
   return true;
@@ -456,7 +458,7 @@ void MailConverter::WriteHeldPart() {
   // take such a part for text and leave its block alone.
   std::erase_if(part_headers_, [](const std::string& entry) {
     if (!StartsWithNoCase(entry, "content-transfer-encoding:")) return false;
-    const std::optional<std::string> cte = TransferEncoding({entry, std::string()});
+    const std::optional<std::string> cte = TransferEncoding(std::vector<std::string>{entry, std::string()});
     return cte == "7bit" || cte == "8bit";
   });
   EncodedPartHeader();
