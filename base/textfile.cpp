@@ -472,7 +472,7 @@ void TextFile::Close() {
     const std::size_t pending = out_len_;
     out_len_ = 0;
     if (pending > 0) out->Write(buf_.data(), pending);
-    std::vector<char>().swap(buf_);
+    decltype(buf_)().swap(buf_);
     out->Close();
   }
   pos_ = len_ = eof_at_ = 0;

@@ -66,6 +66,24 @@ struct RunStops {
 enum class LineEnds { kCr, kCrOrLf };
 
 class TextFile {
+  // The buffer's bytes are left as the allocator gives them: each is
+  // written before it is read, and zeroing 64 KiB (touching every page of
+  // it) for every file opened would cost more than a small file's reading.
+  template <class T>
+  struct UninitializedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+      using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <class U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+      ::new (static_cast<void*>(p)) U;
+    }
+  };
+
  public:
   TextFile();
   ~TextFile();
@@ -201,7 +219,7 @@ class TextFile {
   std::string path_;
   std::unique_ptr<InputStream> in_;
   std::unique_ptr<OutputStream> out_;
-  std::vector<char> buf_;
+  std::vector<char, UninitializedAllocator<char>> buf_;
   std::size_t pos_ = 0;   // next unread byte in buf_
   std::size_t len_ = 0;   // bytes valid in buf_ when reading
   std::size_t eof_at_ = 0;  // the first 0x1A in buf_, or len_
