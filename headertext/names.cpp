@@ -71,7 +71,7 @@ std::optional<std::string> EscapedBytes(std::string_view s, char escape, bool un
 // Shift_JIS) and the system's Shift_JIS conversion.
 std::string JisToSystem(const std::string& jis, TextRules& rules) {
   if (rules.StandardJisMapping()) {
-    if (std::optional<std::string> text = rules.FromCharset("iso-2022-jp", jis)) return *text;
+    if (std::optional<std::string> text = rules.FromCharset("iso-2022-jp", jis)) return std::move(*text);
   }
   if (std::none_of(jis.begin(), jis.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
     return rules.FromShiftJis(DecodeJisText(jis));
@@ -106,7 +106,7 @@ std::string JisToSystem(const std::string& jis, TextRules& rules) {
 // Text in `charset` in the system's code page.
 std::optional<std::string> FromCharset(const std::string& charset, const std::string& bytes,
                                        TextRules& rules) {
-  if (LowerAnsi(charset) == "iso-2022-jp") return JisToSystem(bytes, rules);
+  if (EqualsNoCase(charset, "iso-2022-jp")) return JisToSystem(bytes, rules);
   return rules.FromCharset(charset, bytes);
 }
 
@@ -170,7 +170,7 @@ std::optional<std::string> EncodedWord(std::string_view text, std::size_t at, st
   std::optional<std::string> converted = FromCharset(charset, *bytes, rules);
   if (!converted) return std::nullopt;
   end = at + close + 2;
-  return SafeInHeader(*converted);
+  return SafeInHeader(std::move(*converted));
 }
 
 // Every encoded word that can be decoded is; blanks between two decoded
@@ -178,6 +178,7 @@ std::optional<std::string> EncodedWord(std::string_view text, std::size_t at, st
 std::string DecodeWords(const std::string& text, TextRules& rules) {
   if (text.find("=?") == std::string::npos) return text;
   std::string out;
+  out.reserve(text.size());
   std::size_t i = 0;
   std::size_t after_word = std::string::npos;  // where out ended after a decoded word
   while (i < text.size()) {
@@ -191,8 +192,8 @@ std::string DecodeWords(const std::string& text, TextRules& rules) {
       i = at + 2;
       continue;
     }
-    const std::string between = text.substr(i, at - i);
-    const bool only_blanks = between.find_first_not_of(" \t") == std::string::npos;
+    const std::string_view between = std::string_view(text).substr(i, at - i);
+    const bool only_blanks = between.find_first_not_of(" \t") == std::string_view::npos;
     if (!(only_blanks && after_word == out.size())) out += between;
     out += *word;
     after_word = out.size();
