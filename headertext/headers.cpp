@@ -35,18 +35,46 @@ bool HeaderHas(const ContentHeaders& part, ContentHeaders::Which which, std::str
 ContentHeaders::ContentHeaders(const std::vector<std::string>& entries) : entries_(entries) {
   // The last entry is the empty one added after the header.
   const std::size_t n = entries.empty() ? 0 : entries.size() - 1;
-  constexpr std::string_view kNames[] = {"type:", "transfer-encoding:", "disposition:"};
   constexpr std::string_view kContent = "content-";
   std::size_t found = 0;
   for (std::size_t i = 0; i < n && found < spans_.size(); ++i) {
     const std::string& entry = entries[i];
-    if (entry.empty() || FoldAsciiCase(entry[0]) != 'c' || !StartsWithNoCase(entry, kContent)) continue;
+    if (entry.size() <= kContent.size() || FoldAsciiCase(entry[0]) != 'c' || !StartsWithNoCase(entry, kContent)) {
+      continue;
+    }
+    // The byte after "content-" tells the three apart.
     const std::string_view rest = std::string_view(entry).substr(kContent.size());
-    for (std::size_t k = 0; k < spans_.size(); ++k) {
-      if (spans_[k].second != 0 || !StartsWithNoCase(rest, kNames[k])) continue;
-      spans_[k] = {i, EndOfHeader(entries, i, n)};
-      ++found;
-      break;
+    Which which;
+    std::string_view name;
+    switch (FoldAsciiCase(rest[0])) {
+      case 't':
+        which = rest.size() > 1 && FoldAsciiCase(rest[1]) == 'y' ? kType : kTransferEncoding;
+        name = which == kType ? "type:" : "transfer-encoding:";
+        break;
+      case 'd':
+        which = kDisposition;
+        name = "disposition:";
+        break;
+      default:
+        continue;
+    }
+    if (spans_[which].second != 0 || !StartsWithNoCase(rest, name)) continue;
+    spans_[which] = {i, EndOfHeader(entries, i, n)};
+    ++found;
+  }
+  // The marks are found by their "/": each needle holds one, and a header
+  // has few. A needle holds no blank, so it never runs across a fold.
+  const auto [first, end] = spans_[kType];
+  for (std::size_t i = first; i < end; ++i) {
+    const std::string_view line = entries[i];
+    for (std::size_t slash = line.find('/'); slash != std::string_view::npos; slash = line.find('/', slash + 1)) {
+      const auto before = [&](std::string_view word) {
+        return slash >= word.size() && EqualsNoCase(line.substr(slash - word.size(), word.size()), word);
+      };
+      const std::string_view after = line.substr(slash + 1);
+      if (before("multipart")) type_marks_ |= kMultipart;
+      if (before("message") && StartsWithNoCase(after, "rfc822")) type_marks_ |= kMessage;
+      if (before("application") && StartsWithNoCase(after, "mac-binhex40")) type_marks_ |= kBinHex;
     }
   }
 }
@@ -96,7 +124,7 @@ std::optional<std::string> ParamValue(std::string_view text, std::string_view na
 }
 
 std::string ContainerBoundary(const ContentHeaders& part) {
-  if (!HeaderHas(part, ContentHeaders::kType, "multipart/")) return std::string();
+  if (!part.TypeHas(ContentHeaders::kMultipart)) return std::string();
   return ParamValue(JoinedHeader(part, ContentHeaders::kType), "boundary").value_or(std::string());
 }
 
@@ -120,13 +148,13 @@ std::optional<std::string> TransferEncoding(const ContentHeaders& part) {
 }
 
 bool IsEmbeddedMessage(const ContentHeaders& part) {
-  if (!HeaderHas(part, ContentHeaders::kType, "message/rfc822")) return false;
+  if (!part.TypeHas(ContentHeaders::kMessage)) return false;
   const std::optional<std::string> cte = TransferEncoding(part);
   return !cte || *cte == "7bit" || *cte == "8bit" || *cte == "binary";
 }
 
 bool IsBinHexPart(const ContentHeaders& part) {
-  return HeaderHas(part, ContentHeaders::kType, "application/mac-binhex40");
+  return part.TypeHas(ContentHeaders::kBinHex);
 }
 
 bool NamesAFile(const ContentHeaders& part) {

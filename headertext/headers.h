@@ -27,10 +27,15 @@ class ContentHeaders {
   // The entries [first, end) of the header; first == end when the part
   // has none.
   std::pair<std::size_t, std::size_t> Span(Which which) const { return spans_[which]; }
+  // Whether "multipart/", "message/rfc822" or "application/mac-binhex40"
+  // stands anywhere in the Content-Type, in any letter case.
+  enum TypeMark : unsigned { kMultipart = 1, kMessage = 2, kBinHex = 4 };
+  bool TypeHas(TypeMark mark) const { return (type_marks_ & mark) != 0; }
 
  private:
   const std::vector<std::string>& entries_;
   std::array<std::pair<std::size_t, std::size_t>, 3> spans_{};
+  unsigned type_marks_ = 0;
 };
 
 // The content header with its folded lines joined on as they stand, their

@@ -1,6 +1,7 @@
 #include "headertext/names.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -23,19 +24,33 @@ std::string SafeInHeader(std::string s) {
   return s;
 }
 
+// The value of each base64 digit; kPad for "=", which ends the bytes, and
+// kBad for a byte that is neither.
+constexpr signed char kPad = -2;
+constexpr signed char kBad = -1;
+constexpr std::array<signed char, 256> kBase64Values = [] {
+  std::array<signed char, 256> v{};
+  v.fill(kBad);
+  for (int k = 0; k < 26; ++k) {
+    v['A' + k] = static_cast<signed char>(k);
+    v['a' + k] = static_cast<signed char>(26 + k);
+  }
+  for (int k = 0; k < 10; ++k) v['0' + k] = static_cast<signed char>(52 + k);
+  v['+'] = 62;
+  v['/'] = 63;
+  v['='] = kPad;
+  return v;
+}();
+
 std::optional<std::string> Base64Bytes(std::string_view s) {
   std::string out;
+  out.reserve(s.size() / 4 * 3 + 3);
   unsigned acc = 0;
   int bits = 0;
   for (char c : s) {
-    int v;
-    if (c >= 'A' && c <= 'Z') v = c - 'A';
-    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') v = c - '0' + 52;
-    else if (c == '+') v = 62;
-    else if (c == '/') v = 63;
-    else if (c == '=') break;
-    else return std::nullopt;
+    const int v = kBase64Values[static_cast<unsigned char>(c)];
+    if (v == kPad) break;
+    if (v == kBad) return std::nullopt;
     acc = (acc << 6) | static_cast<unsigned>(v);
     bits += 6;
     if (bits >= 8) {
