@@ -208,7 +208,7 @@ std::string DecodeWords(const std::string& text, TextRules& rules) {
       continue;
     }
     const std::string_view between = std::string_view(text).substr(i, at - i);
-    const bool only_blanks = between.find_first_not_of(" \t") == std::string_view::npos;
+    const bool only_blanks = std::all_of(between.begin(), between.end(), IsBlank);
     if (!(only_blanks && after_word == out.size())) out += between;
     out += *word;
     after_word = out.size();
@@ -239,8 +239,9 @@ Param ParseParam(std::string_view piece) {
   Param p;
   p.raw = piece;
   std::string_view s = piece.substr(1);
-  const std::size_t lead = s.find_first_not_of(" \t");
-  p.lead = s.substr(0, lead == std::string_view::npos ? s.size() : lead);
+  std::size_t lead = 0;
+  while (lead < s.size() && IsBlank(s[lead])) ++lead;
+  p.lead = s.substr(0, lead);
   s.remove_prefix(p.lead.size());
   const std::size_t eq = s.find('=');
   if (eq != std::string_view::npos) {

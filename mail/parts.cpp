@@ -133,13 +133,18 @@ void MailConverter::PassOverToBoundary() {
 // words in any charset (ISO-2022-JP among them, in B or Q, in any case,
 // on any of the lines) and RFC 2231 names are decoded by DecodeNameParams.
 std::string MailConverter::HeaderText(std::size_t& i, bool for_decoder) {
+  std::string text;
+  HeaderText(i, for_decoder, text);
+  return text;
+}
+
+void MailConverter::HeaderText(std::size_t& i, bool for_decoder, std::string& text) {
   // A header of megabytes is taken only as far as any value is looked for.
   // Room for the folded lines is made at once.
   std::size_t room = std::min(part_headers_[i].size(), kMaxHeldHeader);
   for (std::size_t k = i + 1; k < part_headers_.size() && IsContinuation(part_headers_[k]) && room < kMaxHeldHeader; ++k) {
     room += std::min(part_headers_[k].size(), kValueWindow);
   }
-  std::string text;
   text.reserve(room);
   text.assign(part_headers_[i], 0, kMaxHeldHeader);
   while (i + 1 < part_headers_.size() && IsContinuation(part_headers_[i + 1])) {
@@ -162,7 +167,7 @@ std::string MailConverter::HeaderText(std::size_t& i, bool for_decoder) {
     text = NoLineBreaks(JisTextToSystem(text, app_.pf.text));
   }
   // Names in other charsets and in RFC 2231 form, and bare name values.
-  return DecodeNameParams(std::move(text), app_.pf.text, for_decoder, utf8 ? &*utf8 : nullptr);
+  text = DecodeNameParams(std::move(text), app_.pf.text, for_decoder, utf8 ? &*utf8 : nullptr);
 }
 
 // The file name of a plain part: the Content-Disposition's filename, or
@@ -278,43 +283,53 @@ void MailConverter::CloseExtractFile(bool final_end) {
 // one; an unnamed attachment gets the name PartFileName makes for it.
 void MailConverter::EncodedPartHeader() {
   rs_.CanLaunch = true;
-  // Each header text, and whether it is a content header.
-  std::vector<std::pair<std::string, bool>> texts;
-  texts.reserve(part_headers_.size());
+  // Each header text, and whether it is a content header: texts_[0, n).
+  // The strings are written over those of the part before, keeping their
+  // room.
+  std::size_t n = 0;
+  const auto next_text = [this, &n](bool content) -> std::string& {
+    if (n == texts_.size()) texts_.emplace_back();
+    texts_[n].second = content;
+    return texts_[n++].first;
+  };
   // The last Content-Type and Content-Disposition among them.
-  std::size_t type_at = texts.max_size(), disposition_at = texts.max_size();
+  std::size_t type_at = texts_.max_size(), disposition_at = texts_.max_size();
   part_name_.clear();
   part_name_utf8_.clear();
   for (std::size_t i = 0; i + 2 < part_headers_.size(); ++i) {
     if (!StartsWithNoCase(part_headers_[i], "content-")) {
-      texts.emplace_back(part_headers_[i], false);
+      next_text(false).assign(part_headers_[i]);
       continue;
     }
-    std::string text = HeaderText(i, true);
+    const std::size_t at_text = n;
+    std::string& text = next_text(true);
+    text.clear();
+    HeaderText(i, true, text);
     if (StartsWithNoCase(text, "content-type:")) {
-      type_at = texts.size();
+      type_at = at_text;
       if (const std::size_t at = FindNoCase(text, "name="); at != std::string::npos) {
-        const std::string value = Copy(text, at + 7, kValueWindow);
+        // The value from its opening quote's next byte on, within the window.
+        value_.assign(std::string_view(text).substr(std::min(text.size(), at + 6), kValueWindow));
         // PartName keeps its closing quote.
-        part_name_ = Copy(value, 1, app_.pf.text.FindChar('"', value));
+        part_name_.assign(value_, 0, app_.pf.text.FindChar('"', value_));
         part_name_utf8_ = ParamValue(text, "name*").value_or("");
       } else {
         part_name_.clear();
         part_name_utf8_.clear();
       }
     } else if (StartsWithNoCase(text, "content-disposition:")) {
-      disposition_at = texts.size();
+      disposition_at = at_text;
     }
-    texts.emplace_back(std::move(text), true);
   }
   const std::string none;
-  const std::string& type = type_at < texts.size() ? texts[type_at].first : none;
-  const std::string& disposition = disposition_at < texts.size() ? texts[disposition_at].first : none;
+  const std::string& type = type_at < n ? texts_[type_at].first : none;
+  const std::string& disposition = disposition_at < n ? texts_[disposition_at].first : none;
   std::string made;
   if (part_name_.empty() && FindNoCase(disposition, "name") == std::string::npos) {
     made = UnnamedAttachmentName(type, disposition);
   }
-  for (auto& [text, content] : texts) {
+  for (std::size_t k = 0; k < n; ++k) {
+    auto& [text, content] = texts_[k];
     if (content && StartsWithNoCase(text, "content-disposition:") &&
         FindNoCase(text, "filename=") == std::string::npos) {
       // Without a name to carry, nothing is added: a lone opening quote
