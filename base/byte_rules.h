@@ -65,14 +65,16 @@ inline bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   }
   // Eight bytes at a time; the last eight overlap those before them when
   // the length is no multiple of eight.
-  for (std::size_t i = 0;; i += 8) {
-    if (i + 8 > n) i = n - 8;
+  const auto same8 = [&](std::size_t i) {
     std::uint64_t a, b;
     std::memcpy(&a, s.data() + i, 8);
     std::memcpy(&b, prefix.data() + i, 8);
-    if (FoldAsciiCase8(a) != FoldAsciiCase8(b)) return false;
-    if (i + 8 == n) return true;
+    return FoldAsciiCase8(a) == FoldAsciiCase8(b);
+  };
+  for (std::size_t i = 0; i + 8 < n; i += 8) {
+    if (!same8(i)) return false;
   }
+  return same8(n - 8);
 }
 bool EqualsNoCase(std::string_view a, std::string_view b);
 // Where `lower_needle` (written in lower case) first stands in `hay` from

@@ -418,14 +418,7 @@ void TextFile::TakeCrLfLines(std::size_t bytes) {
   if (bytes == 0) return;
   StartLine();
   // More than one line: the one before the last ended with CR LF as well.
-  // Looked for from the end, where the last line begins.
-  const char* const begin = buf_.data() + pos_;
-  for (const char* p = begin + bytes - 1; p > begin;) {
-    if (*--p == kLf) {
-      prev_end_ = kCrLfEnd;
-      break;
-    }
-  }
+  if (std::memchr(buf_.data() + pos_, kLf, bytes - 1) != nullptr) prev_end_ = kCrLfEnd;
   last_end_ = kCrLfEnd;
   pos_ += bytes;
 }
