@@ -39,21 +39,41 @@ std::string LowerAnsi(std::string_view s) {
 std::size_t FindNoCase(std::string_view hay, std::string_view lower_needle, std::size_t from) {
   const std::size_t n = lower_needle.size();
   if (n == 0 || hay.size() < n) return std::string_view::npos;
-  // The needle's first byte is looked for sixteen bytes at a time, in both
-  // cases at once: with 0x20 set, a letter's capital is the letter. The
-  // rest is compared where it is found.
+  // The needle's first two bytes are looked for sixteen places at a time,
+  // in both cases at once: with 0x20 set, a letter's capital is the
+  // letter. The rest is compared where both are found.
   const char first = lower_needle[0];
   const char fold = first >= 'a' && first <= 'z' ? 0x20 : 0;
+  const char second = n > 1 ? lower_needle[1] : 0;
+  const char fold2 = second >= 'a' && second <= 'z' ? 0x20 : 0;
   const std::string_view rest = lower_needle.substr(1);
   const char* const begin = hay.data();
   const char* const end = begin + (hay.size() - n + 1);  // past the last place it can start
   const auto found_at = [&](const char* at) { return StartsWithNoCase(std::string_view(at + 1, n - 1), rest); };
+  // Both bytes of a place are in the hay when n > 1: a block of places
+  // that ends before `end` reads at most up to end - 1 + 1 < hay's end.
+  const auto hits_at = [&](const char* p) {
+    std::uint32_t hits = BitPerByte((LoadBlock(p) | fold) == first);
+    if (n > 1) hits &= BitPerByte((LoadBlock(p + 1) | fold2) == second);
+    return hits;
+  };
   const char* p = begin + std::min(from, hay.size());
   for (; end - p >= 16; p += 16) {
-    for (std::uint32_t hits = BitPerByte((LoadBlock(p) | fold) == first); hits != 0; hits &= hits - 1) {
+    for (std::uint32_t hits = hits_at(p); hits != 0; hits &= hits - 1) {
       const char* const at = p + std::countr_zero(hits);
       if (found_at(at)) return static_cast<std::size_t>(at - begin);
     }
+  }
+  if (p < end && end - begin >= 16 && n > 1) {
+    // The last places as one block that ends at `end`, those before `p`
+    // left out.
+    const char* const last = end - 16;
+    std::uint32_t hits = hits_at(last) & ~((1u << (p - last)) - 1u);
+    for (; hits != 0; hits &= hits - 1) {
+      const char* const at = last + std::countr_zero(hits);
+      if (found_at(at)) return static_cast<std::size_t>(at - begin);
+    }
+    return std::string_view::npos;
   }
   for (; p < end; ++p) {
     if (static_cast<char>(*p | fold) == first && found_at(p)) return static_cast<std::size_t>(p - begin);

@@ -53,21 +53,28 @@ inline std::uint64_t FoldAsciiCase8(std::uint64_t bytes) {
   return bytes | (upper >> 2);
 }
 inline bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  if (prefix.empty()) return true;
+  const std::size_t n = prefix.size();
+  if (s.size() < n) return false;
+  if (n == 0) return true;
   if (FoldAsciiCase(s[0]) != FoldAsciiCase(prefix[0])) return false;
-  // Past the first byte, eight bytes at a time.
-  std::size_t i = 1;
-  for (; i + 8 <= prefix.size(); i += 8) {
+  if (n < 8) {
+    for (std::size_t i = 1; i < n; ++i) {
+      if (FoldAsciiCase(s[i]) != FoldAsciiCase(prefix[i])) return false;
+    }
+    return true;
+  }
+  // Eight bytes at a time; the last eight overlap those before them when
+  // the length is no multiple of eight.
+  const auto same8 = [&](std::size_t i) {
     std::uint64_t a, b;
     std::memcpy(&a, s.data() + i, 8);
     std::memcpy(&b, prefix.data() + i, 8);
-    if (FoldAsciiCase8(a) != FoldAsciiCase8(b)) return false;
+    return FoldAsciiCase8(a) == FoldAsciiCase8(b);
+  };
+  for (std::size_t i = 0; i + 8 < n; i += 8) {
+    if (!same8(i)) return false;
   }
-  for (; i < prefix.size(); ++i) {
-    if (FoldAsciiCase(s[i]) != FoldAsciiCase(prefix[i])) return false;
-  }
-  return true;
+  return same8(n - 8);
 }
 bool EqualsNoCase(std::string_view a, std::string_view b);
 // Where `lower_needle` (written in lower case) first stands in `hay` from

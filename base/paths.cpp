@@ -1,15 +1,18 @@
 #include "base/paths.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 namespace parvonel {
 
 std::string TextAfterLastOf(std::string_view path, std::string_view separators) {
-  // Each byte against the few separators in place: find_last_of would
+  // Each byte looked up in a table of the separators: find_last_of would
   // call memchr for every byte of the path.
+  std::array<bool, 256> is_separator{};
+  for (const char c : separators) is_separator[static_cast<unsigned char>(c)] = true;
   std::size_t start = path.size();
-  while (start > 0 && std::find(separators.begin(), separators.end(), path[start - 1]) == separators.end()) --start;
+  while (start > 0 && !is_separator[static_cast<unsigned char>(path[start - 1])]) --start;
   return std::string(path.substr(start));
 }
 

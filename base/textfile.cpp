@@ -356,7 +356,12 @@ std::string_view TextFile::ReadCrLfLines() {
   return run;
 }
 
-std::string_view TextFile::CrLfLinesAhead() {
+std::string_view TextFile::CrLfLinesAhead() { return CrLfRun<false>(nullptr); }
+
+std::string_view TextFile::CrLfLinesAhead(const RunStops& stops) { return CrLfRun<true>(&stops); }
+
+template <bool kStops>
+std::string_view TextFile::CrLfRun(const RunStops* stops) {
   if (Eof() || mid_line_) return {};
   const char* const from = buf_.data() + pos_;
   const std::size_t avail = eof_at_ - pos_;
@@ -371,9 +376,40 @@ std::string_view TextFile::CrLfLinesAhead() {
     LineEndBits(from + at, cr, lf);
     if (lf != ((cr << 1) | cr_before)) break;
     if ((cr & ((lf << 1) | lf_before)) != 0) break;
+    if constexpr (kStops) {
+      // Each line that starts in the stretch is looked at by its first and
+      // third bytes: most lines are longer than a few bytes, so this costs
+      // less than a look at every byte. The third byte of a line is inside
+      // the run whenever the line is, as no line in it is empty.
+      std::uint64_t hit = 0;
+      for (std::uint64_t starts = (lf << 1) | lf_before; starts != 0; starts &= starts - 1) {
+        const std::size_t s = at + static_cast<std::size_t>(std::countr_zero(starts));
+        if (from[s] == stops->first || (s + 2 < avail && from[s + 2] == stops->third)) {
+          hit = starts & -starts;
+          break;
+        }
+      }
+      if (hit != 0) {
+        // The run ends at the line end ahead of the line.
+        const std::uint64_t ends_ahead = lf & (hit - 1);
+        if (ends_ahead != 0) good = at + 64 - static_cast<std::size_t>(std::countl_zero(ends_ahead));
+        break;
+      }
+    }
     if (lf != 0) good = at + 64 - static_cast<std::size_t>(std::countl_zero(lf));
     cr_before = cr >> 63;
     lf_before = lf >> 63;
+  }
+  if constexpr (kStops) {
+    // The marker holds no line end: found in the run, it lies whole in it,
+    // and the run ends ahead of its line.
+    if (!stops->marker.empty() && good > 0) {
+      const std::string_view run(from, good);
+      if (const std::size_t at = run.find(stops->marker); at != std::string_view::npos) {
+        const std::size_t lf = run.rfind(kLf, at);
+        good = lf == std::string_view::npos ? 0 : lf + 1;
+      }
+    }
   }
   return {from, good};
 }
@@ -429,7 +465,7 @@ void TextFile::Close() {
     const std::size_t pending = out_len_;
     out_len_ = 0;
     if (pending > 0) out->Write(buf_.data(), pending);
-    std::vector<char>().swap(buf_);
+    decltype(buf_)().swap(buf_);
     out->Close();
   }
   pos_ = len_ = eof_at_ = 0;

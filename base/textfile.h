@@ -48,12 +48,42 @@ class LineStarts {
   bool empty_;
 };
 
+// The lines a reader of runs (TextFile::CrLfLinesAhead) must look at on
+// their own: a line whose first byte is `first`, one whose third byte is
+// `third`, and one that holds `marker` anywhere (its first byte must not be
+// a line end). A run ends ahead of the first such line. Some lines stop a
+// run that the reader then finds it has no use for; no line it needs is
+// ever inside one.
+struct RunStops {
+  char first;
+  char third;
+  std::string_view marker;
+};
+
 // Which bytes end a line when a file is read as lines. The platform decides
 // (TextRules::TextLineEnds): Windows keeps kCr, where a lone LF stays in
 // the line; on Linux, where LF is the normal line end, it is kCrOrLf.
 enum class LineEnds { kCr, kCrOrLf };
 
 class TextFile {
+  // The buffer's bytes are left as the allocator gives them: each is
+  // written before it is read, and zeroing 64 KiB (touching every page of
+  // it) for every file opened would cost more than a small file's reading.
+  template <class T>
+  struct UninitializedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+      using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <class U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+      ::new (static_cast<void*>(p)) U;
+    }
+  };
+
  public:
   TextFile();
   ~TextFile();
@@ -114,6 +144,9 @@ class TextFile {
   // must look at some of its lines on their own. TakeCrLfLines then reads
   // its first `bytes`, which end at one of its line ends.
   std::string_view CrLfLinesAhead();
+  // The same run, ended ahead of the first line that `stops` names: the
+  // run and the search for those lines are one pass over the bytes.
+  std::string_view CrLfLinesAhead(const RunStops& stops);
   void TakeCrLfLines(std::size_t bytes);
 
   // The bytes that ended the last line read: CR LF, CR, LF, or nothing
@@ -174,6 +207,8 @@ class TextFile {
 
   bool Fill();
   bool EofSlow();
+  template <bool kStops>
+  std::string_view CrLfRun(const RunStops* stops);
   static const char* PassOverStretches(const char* p, const char* stop, const LineStarts& starts, End& last,
                                        End& before, bool& stopped);
   std::size_t LineEnd();
@@ -184,7 +219,7 @@ class TextFile {
   std::string path_;
   std::unique_ptr<InputStream> in_;
   std::unique_ptr<OutputStream> out_;
-  std::vector<char> buf_;
+  std::vector<char, UninitializedAllocator<char>> buf_;
   std::size_t pos_ = 0;   // next unread byte in buf_
   std::size_t len_ = 0;   // bytes valid in buf_ when reading
   std::size_t eof_at_ = 0;  // the first 0x1A in buf_, or len_

@@ -9,48 +9,80 @@ namespace {
 
 bool IsFolded(const std::string& entry) { return !entry.empty() && IsBlank(entry[0]); }
 
-// The entries [first, end) of the first content header `name` and its
-// folded lines, as far as JoinedHeader joins them; first == end when the
-// header has none.
-std::pair<std::size_t, std::size_t> HeaderEntries(const std::vector<std::string>& entries,
-                                                  std::string_view name) {
-  // The last entry is the empty one added after the header.
-  const std::size_t n = entries.empty() ? 0 : entries.size() - 1;
-  for (std::size_t i = 0; i < n; ++i) {
-    // The name's last byte (its colon) rules out most other headers and
-    // every folded line before the whole name is compared.
-    const std::string& entry = entries[i];
-    if (!name.empty() && (entry.size() < name.size() || FoldAsciiCase(entry[name.size() - 1]) != name.back())) {
-      continue;
-    }
-    if (!StartsWithNoCase(entry, name)) continue;
-    std::size_t size = entries[i].size();
-    std::size_t end = i + 1;
-    // Bounded like every value taken from a header.
-    while (end < n && IsFolded(entries[end]) && size < kMaxHeldHeader) size += entries[end++].size();
-    return {i, end};
-  }
-  return {0, 0};
+// Where the content header at `i` ends: its folded lines are joined on,
+// bounded like every value taken from a header. `n` leaves out the empty
+// entry added after the header.
+std::size_t EndOfHeader(const std::vector<std::string>& entries, std::size_t i, std::size_t n) {
+  std::size_t size = entries[i].size();
+  std::size_t end = i + 1;
+  while (end < n && IsFolded(entries[end]) && size < kMaxHeldHeader) size += entries[end++].size();
+  return end;
 }
 
-// Whether `lower_needle` stands in the joined header `name`, in any letter
-// case. The needle holds no blank, so it cannot run across a fold (a folded
-// line begins with one), and each line is searched where it stands.
-bool HeaderHas(const std::vector<std::string>& entries, std::string_view name,
-               std::string_view lower_needle) {
-  const auto [first, end] = HeaderEntries(entries, name);
+// Whether `lower_needle` stands in the content header, in any letter case.
+// The needle holds no blank, so it cannot run across a fold (a folded line
+// begins with one), and each line is searched where it stands.
+bool HeaderHas(const ContentHeaders& part, ContentHeaders::Which which, std::string_view lower_needle) {
+  const auto [first, end] = part.Span(which);
   for (std::size_t i = first; i < end; ++i) {
-    if (FindNoCase(entries[i], lower_needle) != std::string_view::npos) return true;
+    if (FindNoCase(part.Entries()[i], lower_needle) != std::string_view::npos) return true;
   }
   return false;
 }
 
 }  // namespace
 
-std::string JoinedHeader(const std::vector<std::string>& entries, std::string_view name) {
-  const auto [first, end] = HeaderEntries(entries, name);
+ContentHeaders::ContentHeaders(const std::vector<std::string>& entries) : entries_(entries) {
+  // The last entry is the empty one added after the header.
+  const std::size_t n = entries.empty() ? 0 : entries.size() - 1;
+  constexpr std::string_view kContent = "content-";
+  std::size_t found = 0;
+  for (std::size_t i = 0; i < n && found < spans_.size(); ++i) {
+    const std::string& entry = entries[i];
+    if (entry.size() <= kContent.size() || FoldAsciiCase(entry[0]) != 'c' || !StartsWithNoCase(entry, kContent)) {
+      continue;
+    }
+    // The byte after "content-" tells the three apart.
+    const std::string_view rest = std::string_view(entry).substr(kContent.size());
+    Which which;
+    std::string_view name;
+    switch (FoldAsciiCase(rest[0])) {
+      case 't':
+        which = rest.size() > 1 && FoldAsciiCase(rest[1]) == 'y' ? kType : kTransferEncoding;
+        name = which == kType ? "type:" : "transfer-encoding:";
+        break;
+      case 'd':
+        which = kDisposition;
+        name = "disposition:";
+        break;
+      default:
+        continue;
+    }
+    if (spans_[which].second != 0 || !StartsWithNoCase(rest, name)) continue;
+    spans_[which] = {i, EndOfHeader(entries, i, n)};
+    ++found;
+  }
+  // The marks are found by their "/": each needle holds one, and a header
+  // has few. A needle holds no blank, so it never runs across a fold.
+  const auto [first, end] = spans_[kType];
+  for (std::size_t i = first; i < end; ++i) {
+    const std::string_view line = entries[i];
+    for (std::size_t slash = line.find('/'); slash != std::string_view::npos; slash = line.find('/', slash + 1)) {
+      const auto before = [&](std::string_view word) {
+        return slash >= word.size() && EqualsNoCase(line.substr(slash - word.size(), word.size()), word);
+      };
+      const std::string_view after = line.substr(slash + 1);
+      if (before("multipart")) type_marks_ |= kMultipart;
+      if (before("message") && StartsWithNoCase(after, "rfc822")) type_marks_ |= kMessage;
+      if (before("application") && StartsWithNoCase(after, "mac-binhex40")) type_marks_ |= kBinHex;
+    }
+  }
+}
+
+std::string JoinedHeader(const ContentHeaders& part, ContentHeaders::Which which) {
+  const auto [first, end] = part.Span(which);
   std::string text;
-  for (std::size_t i = first; i < end; ++i) text += entries[i];
+  for (std::size_t i = first; i < end; ++i) text += part.Entries()[i];
   return text;
 }
 
@@ -91,13 +123,14 @@ std::optional<std::string> ParamValue(std::string_view text, std::string_view na
   return std::nullopt;
 }
 
-std::string ContainerBoundary(const std::vector<std::string>& entries) {
-  if (!HeaderHas(entries, "content-type:", "multipart/")) return std::string();
-  return ParamValue(JoinedHeader(entries, "content-type:"), "boundary").value_or(std::string());
+std::string ContainerBoundary(const ContentHeaders& part) {
+  if (!part.TypeHas(ContentHeaders::kMultipart)) return std::string();
+  return ParamValue(JoinedHeader(part, ContentHeaders::kType), "boundary").value_or(std::string());
 }
 
-std::optional<std::string> TransferEncoding(const std::vector<std::string>& entries) {
-  const auto [first, end] = HeaderEntries(entries, "content-transfer-encoding:");
+std::optional<std::string> TransferEncoding(const ContentHeaders& part) {
+  const std::vector<std::string>& entries = part.Entries();
+  const auto [first, end] = part.Span(ContentHeaders::kTransferEncoding);
   if (first == end) return std::nullopt;
   // Nearly always one line, looked at where it stands; folded lines are
   // joined first.
@@ -114,19 +147,19 @@ std::optional<std::string> TransferEncoding(const std::vector<std::string>& entr
   return LowerAnsi(value.substr(0, len));
 }
 
-bool IsEmbeddedMessage(const std::vector<std::string>& entries) {
-  if (!HeaderHas(entries, "content-type:", "message/rfc822")) return false;
-  const std::optional<std::string> cte = TransferEncoding(entries);
+bool IsEmbeddedMessage(const ContentHeaders& part) {
+  if (!part.TypeHas(ContentHeaders::kMessage)) return false;
+  const std::optional<std::string> cte = TransferEncoding(part);
   return !cte || *cte == "7bit" || *cte == "8bit" || *cte == "binary";
 }
 
-bool IsBinHexPart(const std::vector<std::string>& entries) {
-  return HeaderHas(entries, "content-type:", "application/mac-binhex40");
+bool IsBinHexPart(const ContentHeaders& part) {
+  return part.TypeHas(ContentHeaders::kBinHex);
 }
 
-bool NamesAFile(const std::vector<std::string>& entries) {
-  return HeaderHas(entries, "content-disposition:", "filename") || HeaderHas(entries, "content-type:", "name*") ||
-         ParamValue(JoinedHeader(entries, "content-type:"), "name").has_value();
+bool NamesAFile(const ContentHeaders& part) {
+  return HeaderHas(part, ContentHeaders::kDisposition, "filename") || HeaderHas(part, ContentHeaders::kType, "name*") ||
+         ParamValue(JoinedHeader(part, ContentHeaders::kType), "name").has_value();
 }
 
 }  // namespace parvonel::headertext

@@ -1,6 +1,7 @@
 #include "headertext/names.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -23,19 +24,33 @@ std::string SafeInHeader(std::string s) {
   return s;
 }
 
+// The value of each base64 digit; kPad for "=", which ends the bytes, and
+// kBad for a byte that is neither.
+constexpr signed char kPad = -2;
+constexpr signed char kBad = -1;
+constexpr std::array<signed char, 256> kBase64Values = [] {
+  std::array<signed char, 256> v{};
+  v.fill(kBad);
+  for (int k = 0; k < 26; ++k) {
+    v['A' + k] = static_cast<signed char>(k);
+    v['a' + k] = static_cast<signed char>(26 + k);
+  }
+  for (int k = 0; k < 10; ++k) v['0' + k] = static_cast<signed char>(52 + k);
+  v['+'] = 62;
+  v['/'] = 63;
+  v['='] = kPad;
+  return v;
+}();
+
 std::optional<std::string> Base64Bytes(std::string_view s) {
   std::string out;
+  out.reserve(s.size() / 4 * 3 + 3);
   unsigned acc = 0;
   int bits = 0;
   for (char c : s) {
-    int v;
-    if (c >= 'A' && c <= 'Z') v = c - 'A';
-    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') v = c - '0' + 52;
-    else if (c == '+') v = 62;
-    else if (c == '/') v = 63;
-    else if (c == '=') break;
-    else return std::nullopt;
+    const int v = kBase64Values[static_cast<unsigned char>(c)];
+    if (v == kPad) break;
+    if (v == kBad) return std::nullopt;
     acc = (acc << 6) | static_cast<unsigned>(v);
     bits += 6;
     if (bits >= 8) {
@@ -71,7 +86,7 @@ std::optional<std::string> EscapedBytes(std::string_view s, char escape, bool un
 // Shift_JIS) and the system's Shift_JIS conversion.
 std::string JisToSystem(const std::string& jis, TextRules& rules) {
   if (rules.StandardJisMapping()) {
-    if (std::optional<std::string> text = rules.FromCharset("iso-2022-jp", jis)) return *text;
+    if (std::optional<std::string> text = rules.FromCharset("iso-2022-jp", jis)) return std::move(*text);
   }
   if (std::none_of(jis.begin(), jis.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
     return rules.FromShiftJis(DecodeJisText(jis));
@@ -106,7 +121,7 @@ std::string JisToSystem(const std::string& jis, TextRules& rules) {
 // Text in `charset` in the system's code page.
 std::optional<std::string> FromCharset(const std::string& charset, const std::string& bytes,
                                        TextRules& rules) {
-  if (LowerAnsi(charset) == "iso-2022-jp") return JisToSystem(bytes, rules);
+  if (EqualsNoCase(charset, "iso-2022-jp")) return JisToSystem(bytes, rules);
   return rules.FromCharset(charset, bytes);
 }
 
@@ -170,7 +185,7 @@ std::optional<std::string> EncodedWord(std::string_view text, std::size_t at, st
   std::optional<std::string> converted = FromCharset(charset, *bytes, rules);
   if (!converted) return std::nullopt;
   end = at + close + 2;
-  return SafeInHeader(*converted);
+  return SafeInHeader(std::move(*converted));
 }
 
 // Every encoded word that can be decoded is; blanks between two decoded
@@ -178,6 +193,7 @@ std::optional<std::string> EncodedWord(std::string_view text, std::size_t at, st
 std::string DecodeWords(const std::string& text, TextRules& rules) {
   if (text.find("=?") == std::string::npos) return text;
   std::string out;
+  out.reserve(text.size());
   std::size_t i = 0;
   std::size_t after_word = std::string::npos;  // where out ended after a decoded word
   while (i < text.size()) {
@@ -191,8 +207,8 @@ std::string DecodeWords(const std::string& text, TextRules& rules) {
       i = at + 2;
       continue;
     }
-    const std::string between = text.substr(i, at - i);
-    const bool only_blanks = between.find_first_not_of(" \t") == std::string::npos;
+    const std::string_view between = std::string_view(text).substr(i, at - i);
+    const bool only_blanks = std::all_of(between.begin(), between.end(), IsBlank);
     if (!(only_blanks && after_word == out.size())) out += between;
     out += *word;
     after_word = out.size();
@@ -223,8 +239,9 @@ Param ParseParam(std::string_view piece) {
   Param p;
   p.raw = piece;
   std::string_view s = piece.substr(1);
-  const std::size_t lead = s.find_first_not_of(" \t");
-  p.lead = s.substr(0, lead == std::string_view::npos ? s.size() : lead);
+  std::size_t lead = 0;
+  while (lead < s.size() && IsBlank(s[lead])) ++lead;
+  p.lead = s.substr(0, lead);
   s.remove_prefix(p.lead.size());
   const std::size_t eq = s.find('=');
   if (eq != std::string_view::npos) {

@@ -329,7 +329,7 @@ void MailConverter::SinglePlainPart() {
   part_headers_ = std::move(single_header_);
   closing_seen_ = false;
   part_number_ = 1;
-  if (Classify() == PartKind::kEncoded) {
+  if (Classify(part_headers_) == PartKind::kEncoded) {
     EncodedPartHeader();
     for (const std::string& line : held_.lines) Write(line);
   } else {

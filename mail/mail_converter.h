@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/fixed_texts.h"
+#include "headertext/headers.h"
 #include "headertext/limits.h"
 #include "state/app.h"
 
@@ -90,8 +91,8 @@ class MailConverter {
   // parts.cpp: the part loop and the end of the conversion.
   void PartLoop();
   bool HeaderEndedAtEnd() const;
-  PartKind Classify() const;
-  bool EnterContainer();
+  PartKind Classify(const ContentHeaders& part) const;
+  bool EnterContainer(const ContentHeaders& part);
   void PassOverToBoundary();
   void PlainPartHeader();
   void EncodedPartHeader();
@@ -109,6 +110,8 @@ class MailConverter {
   // `for_decoder`: the text goes into the decoder's input, its names
   // reduced to their last component.
   std::string HeaderText(std::size_t& i, bool for_decoder = false);
+  // The same into `text`, which keeps its room.
+  void HeaderText(std::size_t& i, bool for_decoder, std::string& text);
   std::string PartFileName(std::string& utf8_name);
   std::string UnnamedAttachmentName(const std::string& type, const std::string& disposition) const;
   void OpenExtractFile(std::string name, const std::string& utf8_name);
@@ -142,6 +145,9 @@ class MailConverter {
   std::string part_name_;              // PartName, with its closing quote
   std::string part_name_utf8_;         // its RFC 2231 UTF-8 form, when it has one
   std::string low_;                    // scratch: a line lower-cased
+  std::string value_;                  // scratch: a parameter's value
+  // An encoded part's header texts, and whether each is a content header.
+  std::vector<std::pair<std::string, bool>> texts_;
 
   // The header lines that belong to the part in hand but were read before
   // its Content-Type line: content headers ahead of it (with their folded

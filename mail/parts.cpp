@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "base/block_lines.h"
-#include "base/byte_blocks.h"
 #include "base/error.h"
 #include "base/byte_rules.h"
 #include "base/paths.h"
@@ -37,9 +36,11 @@ bool MailConverter::HeaderEndedAtEnd() const {
 void MailConverter::PartLoop() {
   rs_.OpenFolder = false;
   for (bool in_hand = HeaderEndedAtEnd(); in_hand || !rs_.InFile.Eof(); in_hand = HeaderEndedAtEnd()) {
-    if (EnterContainer()) continue;
+    // Asked of the header in hand, which EnterContainer may replace.
+    const ContentHeaders part(part_headers_);
+    if (EnterContainer(part)) continue;
     ++part_number_;
-    const PartKind kind = Classify();
+    const PartKind kind = Classify(part);
     if (kind == PartKind::kEncoded) {
       EncodedPartHeader();
     } else {
@@ -55,15 +56,15 @@ void MailConverter::PartLoop() {
 // names a file (or is an attachment given a name of its own) needs no
 // decoding and is written by the program itself, and a BinHex part always
 // goes to the decoder.
-PartKind MailConverter::Classify() const {
-  if (IsBinHexPart(part_headers_)) return PartKind::kEncoded;
-  const std::optional<std::string> cte = TransferEncoding(part_headers_);
+PartKind MailConverter::Classify(const ContentHeaders& part) const {
+  if (IsBinHexPart(part)) return PartKind::kEncoded;
+  const std::optional<std::string> cte = TransferEncoding(part);
   if (!cte) return PartKind::kPlain;
   if (*cte != "7bit" && *cte != "8bit") return PartKind::kEncoded;
   const bool named =
-      NamesAFile(part_headers_) || !UnnamedAttachmentName(JoinedHeader(part_headers_, "content-type:"),
-                                                          JoinedHeader(part_headers_, "content-disposition:"))
-                                       .empty();
+      NamesAFile(part) || !UnnamedAttachmentName(JoinedHeader(part, ContentHeaders::kType),
+                                                 JoinedHeader(part, ContentHeaders::kDisposition))
+                                .empty();
   return named ? PartKind::kPlain : PartKind::kEncoded;
 }
 
@@ -72,9 +73,9 @@ PartKind MailConverter::Classify() const {
 // once. Either way nothing is written, the next header is in hand, and the
 // result is true. A part that is no container, or one beyond the depth
 // limit or with a boundary already in force, gives false.
-bool MailConverter::EnterContainer() {
+bool MailConverter::EnterContainer(const ContentHeaders& part) {
   if (inner_boundaries_.size() + embedded_ >= kMaxDepth) return false;
-  const std::string boundary = ContainerBoundary(part_headers_);
+  const std::string boundary = ContainerBoundary(part);
   if (!boundary.empty()) {
     for (const std::string& b : inner_boundaries_) {
       if (b == boundary) return false;
@@ -85,7 +86,7 @@ bool MailConverter::EnterContainer() {
     ReadNextHeader();
     return true;
   }
-  if (!IsEmbeddedMessage(part_headers_)) return false;
+  if (!IsEmbeddedMessage(part)) return false;
   ++embedded_;
   ReadEmbeddedHeader();
   return true;
@@ -132,13 +133,18 @@ void MailConverter::PassOverToBoundary() {
 // words in any charset (ISO-2022-JP among them, in B or Q, in any case,
 // on any of the lines) and RFC 2231 names are decoded by DecodeNameParams.
 std::string MailConverter::HeaderText(std::size_t& i, bool for_decoder) {
+  std::string text;
+  HeaderText(i, for_decoder, text);
+  return text;
+}
+
+void MailConverter::HeaderText(std::size_t& i, bool for_decoder, std::string& text) {
   // A header of megabytes is taken only as far as any value is looked for.
   // Room for the folded lines is made at once.
   std::size_t room = std::min(part_headers_[i].size(), kMaxHeldHeader);
   for (std::size_t k = i + 1; k < part_headers_.size() && IsContinuation(part_headers_[k]) && room < kMaxHeldHeader; ++k) {
     room += std::min(part_headers_[k].size(), kValueWindow);
   }
-  std::string text;
   text.reserve(room);
   text.assign(part_headers_[i], 0, kMaxHeldHeader);
   while (i + 1 < part_headers_.size() && IsContinuation(part_headers_[i + 1])) {
@@ -161,7 +167,7 @@ std::string MailConverter::HeaderText(std::size_t& i, bool for_decoder) {
     text = NoLineBreaks(JisTextToSystem(text, app_.pf.text));
   }
   // Names in other charsets and in RFC 2231 form, and bare name values.
-  return DecodeNameParams(std::move(text), app_.pf.text, for_decoder, utf8 ? &*utf8 : nullptr);
+  text = DecodeNameParams(std::move(text), app_.pf.text, for_decoder, utf8 ? &*utf8 : nullptr);
 }
 
 // The file name of a plain part: the Content-Disposition's filename, or
@@ -277,43 +283,53 @@ void MailConverter::CloseExtractFile(bool final_end) {
 // one; an unnamed attachment gets the name PartFileName makes for it.
 void MailConverter::EncodedPartHeader() {
   rs_.CanLaunch = true;
-  // Each header text, and whether it is a content header.
-  std::vector<std::pair<std::string, bool>> texts;
-  texts.reserve(part_headers_.size());
+  // Each header text, and whether it is a content header: texts_[0, n).
+  // The strings are written over those of the part before, keeping their
+  // room.
+  std::size_t n = 0;
+  const auto next_text = [this, &n](bool content) -> std::string& {
+    if (n == texts_.size()) texts_.emplace_back();
+    texts_[n].second = content;
+    return texts_[n++].first;
+  };
   // The last Content-Type and Content-Disposition among them.
-  std::size_t type_at = texts.max_size(), disposition_at = texts.max_size();
+  std::size_t type_at = texts_.max_size(), disposition_at = texts_.max_size();
   part_name_.clear();
   part_name_utf8_.clear();
   for (std::size_t i = 0; i + 2 < part_headers_.size(); ++i) {
     if (!StartsWithNoCase(part_headers_[i], "content-")) {
-      texts.emplace_back(part_headers_[i], false);
+      next_text(false).assign(part_headers_[i]);
       continue;
     }
-    std::string text = HeaderText(i, true);
+    const std::size_t at_text = n;
+    std::string& text = next_text(true);
+    text.clear();
+    HeaderText(i, true, text);
     if (StartsWithNoCase(text, "content-type:")) {
-      type_at = texts.size();
+      type_at = at_text;
       if (const std::size_t at = FindNoCase(text, "name="); at != std::string::npos) {
-        const std::string value = Copy(text, at + 7, kValueWindow);
+        // The value from its opening quote's next byte on, within the window.
+        value_.assign(std::string_view(text).substr(std::min(text.size(), at + 6), kValueWindow));
         // PartName keeps its closing quote.
-        part_name_ = Copy(value, 1, app_.pf.text.FindChar('"', value));
+        part_name_.assign(value_, 0, app_.pf.text.FindChar('"', value_));
         part_name_utf8_ = ParamValue(text, "name*").value_or("");
       } else {
         part_name_.clear();
         part_name_utf8_.clear();
       }
     } else if (StartsWithNoCase(text, "content-disposition:")) {
-      disposition_at = texts.size();
+      disposition_at = at_text;
     }
-    texts.emplace_back(std::move(text), true);
   }
   const std::string none;
-  const std::string& type = type_at < texts.size() ? texts[type_at].first : none;
-  const std::string& disposition = disposition_at < texts.size() ? texts[disposition_at].first : none;
+  const std::string& type = type_at < n ? texts_[type_at].first : none;
+  const std::string& disposition = disposition_at < n ? texts_[disposition_at].first : none;
   std::string made;
   if (part_name_.empty() && FindNoCase(disposition, "name") == std::string::npos) {
     made = UnnamedAttachmentName(type, disposition);
   }
-  for (auto& [text, content] : texts) {
+  for (std::size_t k = 0; k < n; ++k) {
+    auto& [text, content] = texts_[k];
     if (content && StartsWithNoCase(text, "content-disposition:") &&
         FindNoCase(text, "filename=") == std::string::npos) {
       // Without a name to carry, nothing is added: a lone opening quote
@@ -381,42 +397,16 @@ void MailConverter::Body(PartKind kind) {
 // An encoded body's lines that end with CR LF and that the loop above has
 // no use for (no boundary line in force, no BinHex marker) go to the
 // temporary file many at a time, as they stand in the reading buffer: the
-// bytes WriteBodyLine writes for them one by one. True when some went.
+// bytes WriteBodyLine writes for them one by one. The run ends ahead of
+// any line that could be a boundary line in force: a container's begins
+// with "--", and the mail's has its boundary at the third byte. The loop
+// above reads that line on its own. True when some lines went.
 bool MailConverter::CopyRunOfBodyLines() {
-  std::string_view run = rs_.InFile.CrLfLinesAhead();
+  const RunStops stops{'-', mail_boundary_.empty() ? '-' : mail_boundary_[0], kBinHexMarker};
+  const std::string_view run = rs_.InFile.CrLfLinesAhead(stops);
   if (run.empty()) return false;
-  // The marker holds no line end, so it lies within one line of the run:
-  // the run ends ahead of that line.
-  if (const std::size_t marker = run.find(kBinHexMarker); marker != std::string_view::npos) {
-    const std::size_t lf = run.rfind('\n', marker);
-    run = run.substr(0, lf == std::string_view::npos ? 0 : lf + 1);
-  }
-  // A boundary line in force holds a "-" (a container's begins with "--")
-  // or the mail's boundary: only the lines that hold a "-" or the
-  // boundary's first byte are looked at, and the run ends ahead of the
-  // first that ends the body. Every line of the run ends with CR LF.
-  const char mark = mail_boundary_.empty() ? '-' : mail_boundary_[0];
-  std::size_t plain = 0;
-  while (plain < run.size()) {
-    // Both bytes in one pass over the run.
-    const char* const hit = FindEither(run.data() + plain, run.data() + run.size(), '-', mark);
-    const std::size_t at = static_cast<std::size_t>(hit - run.data());
-    if (at == run.size()) {
-      plain = run.size();
-      break;
-    }
-    const std::size_t lf = run.find('\n', at);
-    const std::size_t start = at == 0 ? 0 : run.rfind('\n', at - 1) + 1;
-    std::size_t level = 0;
-    if (ClassifyLine(run.substr(start, lf - 1 - start), level) != Edge::kNone) {
-      plain = start;
-      break;
-    }
-    plain = lf + 1;
-  }
-  if (plain == 0) return false;
-  rs_.InFile.TakeCrLfLines(plain);
-  rs_.TmpFile.WriteText(run.substr(0, plain));
+  rs_.InFile.TakeCrLfLines(run.size());
+  rs_.TmpFile.WriteText(run);
   return true;
 }
 
@@ -483,7 +473,7 @@ void MailConverter::WriteHeldPart() {
   // take such a part for text and leave its block alone.
   std::erase_if(part_headers_, [](const std::string& entry) {
     if (!StartsWithNoCase(entry, "content-transfer-encoding:")) return false;
-    const std::optional<std::string> cte = TransferEncoding({entry, std::string()});
+    const std::optional<std::string> cte = TransferEncoding(std::vector<std::string>{entry, std::string()});
     return cte == "7bit" || cte == "8bit";
   });
   EncodedPartHeader();

@@ -17,8 +17,12 @@ std::string PosixTextRules::FileNameToSystem(const std::string& name) {
 
 std::optional<std::string> PosixTextRules::FromCharset(const std::string& charset,
                                                        const std::string& bytes) {
+  if (last_text_ && bytes == last_bytes_ && charset == last_charset_) return last_text_;
   // A name with a byte its charset does not allow keeps the rest of it.
-  return CharsetToUtf8Replacing(charset, bytes);
+  last_text_ = CharsetToUtf8Replacing(charset, bytes);
+  last_charset_ = charset;
+  last_bytes_ = bytes;
+  return last_text_;
 }
 
 std::optional<std::string> PosixTextRules::CharsetToUtf8(const std::string& charset,

@@ -2,6 +2,9 @@
 // as the only folder separator.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "platform/text_rules.h"
 
 namespace parvonel::posix {
@@ -25,6 +28,13 @@ class PosixTextRules : public TextRules {
   LineEnds TextLineEnds() override;
   char Separator() override;
   std::string ChangeExtension(const std::string& path, const std::string& ext) override;
+
+ private:
+  // The last conversion FromCharset made: a part's header names its file
+  // twice (name and filename), so the second is the first again.
+  std::string last_charset_;
+  std::string last_bytes_;
+  std::optional<std::string> last_text_;
 };
 
 }  // namespace parvonel::posix

@@ -480,6 +480,58 @@ TEST(TextFileReader, PartOfACrLfRunThenLineByLine) {
   }
 }
 
+// A run with stops never holds a line they name, wherever in a stretch of
+// 64 bytes or a buffer that line stands; read on line by line from there,
+// every line comes out as a reading line by line gives it.
+TEST(TextFileReader, CrLfRunEndsAheadOfEveryStoppedLine) {
+  const RunStops stops{'-', '=', "(mark"};
+  const auto stopped = [&](std::string_view line) {
+    return (!line.empty() && line[0] == '-') || (line.size() > 2 && line[2] == '=') ||
+           line.find(stops.marker) != std::string_view::npos;
+  };
+  std::string crlf;
+  for (int len = 1; len <= 90; ++len) crlf += std::string(len, 'b') + "\r\n";
+  std::vector<std::string> inputs;
+  // Each kind of stopped line at many places, short lines among them, and
+  // one across the edge of the 64 KiB buffer.
+  for (const std::string stop : {"-", "--x", "ab=", "ab=cd", "a-=", "x(mark", "(mark y", "xy(mar", "a=b", "-="}) {
+    for (std::size_t at = 0; at < 130; at += 3) {
+      std::string data = crlf;
+      const std::size_t place = data.find("\r\n", at) + 2;
+      data.insert(place, stop + "\r\n");
+      inputs.push_back(data);
+    }
+    std::string edge(65536 - 40, 'x');
+    edge += "\r\n";
+    while (edge.size() < 65536 + 40) edge += "b\r\n" + stop + "\r\n";
+    inputs.push_back(edge + crlf);
+  }
+  for (const std::string& data : inputs) {
+    fake::FakePlatform f;
+    f.fs.files["/in"] = data;
+    TextFile plain;
+    plain.Reset(f.fs.OpenRead("/in"), "/in", LineEnds::kCrOrLf);
+    std::vector<std::string> want;
+    while (!plain.Eof()) want.emplace_back(plain.ReadLineView());
+    TextFile in;
+    in.Reset(f.fs.OpenRead("/in"), "/in", LineEnds::kCrOrLf);
+    std::vector<std::string> got;
+    while (!in.Eof()) {
+      const std::string_view run = in.CrLfLinesAhead(stops);
+      for (std::size_t from = 0; from < run.size();) {
+        const std::size_t lf = run.find('\n', from);
+        const std::string_view line = run.substr(from, lf - 1 - from);
+        EXPECT_FALSE(stopped(line)) << "\"" << line << "\" in a run";
+        got.emplace_back(line);
+        from = lf + 1;
+      }
+      in.TakeCrLfLines(run.size());
+      if (run.empty()) got.emplace_back(in.ReadLineView());
+    }
+    EXPECT_EQ(got, want) << data.size() << " bytes";
+  }
+}
+
 TEST(TextFileReader, TenMegabyteLine) {
   std::string data(10 * 1024 * 1024, 'Q');
   data += "\r\nend";
