@@ -130,7 +130,9 @@ check "Apps & features uninstalls silently" \
 # whose Windows path is known from here on, and the command must name the
 # installed program, whose Linux path is known: nothing is asked of Wine
 # between the last case settling and the program starting, and the log
-# says what was run.
+# says what was run. The program says nothing when its decoder cannot be
+# started: for its run the log also gets Wine's own errors and its
+# process messages, the only account of such a failure.
 files_win=$(winpath "$work/files")
 open_with() {  # open_with COMMAND NAME: NAME in $work/files
   local argv
@@ -141,7 +143,7 @@ open_with() {  # open_with COMMAND NAME: NAME in $work/files
     return
   fi
   printf 'open with: %s\n' "${argv[*]}" >>"$log"
-  timeout 120 wine "$inst/parvonel.exe" "${argv[@]:1}" >>"$log" 2>&1 </dev/null || true
+  WINEDEBUG=err+all,warn+process timeout 120 wine "$inst/parvonel.exe" "${argv[@]:1}" >>"$log" 2>&1 </dev/null || true
   settle
 }
 desktop=$(unixpath "$(w cmd /c 'echo %USERPROFILE%\Desktop' | tr -d '\r')")
