@@ -45,8 +45,21 @@ check() {  # check WHAT COMMAND...: runs COMMAND, reports WHAT
 # A program that shows a box no one answers would hang the test: time out.
 w() { timeout 300 wine "$@" 2>>"$log" </dev/null; }
 settle() { timeout 300 wineserver -w; }
-winpath() { winepath -w "$1" 2>>"$log"; }
-unixpath() { winepath -u "$1" 2>>"$log"; }
+# winepath prints nothing at all when it fails. An empty answer stops the
+# test here, saying so, instead of becoming a wrong path further on: an
+# empty program path, for one, makes Wine say only that it cannot start
+# "the specified file". Use them in assignments, where set -e sees them.
+winpath() { convert_path -w "$1"; }
+unixpath() { convert_path -u "$1"; }
+convert_path() {
+  local out
+  out=$(winepath "$1" "$2" 2>>"$log") || true
+  if [ -z "$out" ]; then
+    echo "FAILED: winepath $1 gave no path for '$2'" | tee -a "$log" >&2
+    return 1
+  fi
+  printf '%s\n' "$out"
+}
 # The data of one registry value ("" when the value or key is missing).
 regval() {
   local out
@@ -60,12 +73,12 @@ regval() {
 hasvalue() { w reg query "$1" /v "$2" >/dev/null 2>&1; }
 # HKCU\Software\Classes and the uninstall keys as text, for before/after.
 snapshot() {
-  local f
+  local f=$work/files/export.reg f_win
+  f_win=$(winpath "$f") || return 1
   for key in 'HKEY_CURRENT_USER\Software\Classes' \
              'HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Uninstall'; do
-    f=$work/files/export.reg
     rm -f "$f"
-    w regedit /E "$(winpath "$f")" "$key" >>"$log" || true
+    w regedit /E "$f_win" "$key" >>"$log" || true
     if [ -f "$f" ]; then iconv -f UTF-16 -t UTF-8 "$f" | tr -d '\r'; fi
   done
 }
@@ -113,15 +126,29 @@ check "Apps & features uninstalls silently" \
 # %1 the file. (Wine's HKEY_CLASSES_ROOT does not show the user's classes,
 # so its shell cannot be asked to open the file itself.) The program runs
 # with its window, which closes by itself once the decoder is started;
-# settling waits for the decoder too.
-open_with() {  # open_with COMMAND FILE
+# settling waits for the decoder too. The files to open are in one folder
+# whose Windows path is known from here on, and the command must name the
+# installed program, whose Linux path is known: nothing is asked of Wine
+# between the last case settling and the program starting, and the log
+# says what was run. The program says nothing when its decoder cannot be
+# started: for its run the log also gets Wine's own errors and its
+# process messages, the only account of such a failure.
+files_win=$(winpath "$work/files")
+open_with() {  # open_with COMMAND NAME: NAME in $work/files
   local argv
-  mapfile -t argv < <(python3 -c 'import shlex, sys; print("\n".join(shlex.split(sys.argv[1].replace("%1", sys.argv[2]))))' "$1" "$(winpath "$2")")
-  timeout 120 wine "$(unixpath "${argv[0]}")" "${argv[@]:1}" >>"$log" 2>&1 </dev/null || true
+  mapfile -t argv < <(python3 -c 'import shlex, sys; print("\n".join(shlex.split(sys.argv[1].replace("%1", sys.argv[2]))))' "$1" "$files_win\\$2")
+  if [ "${argv[0]:-}" != "$inst_win\\parvonel.exe" ]; then
+    echo "FAILED: the command '$1' does not start the installed program"
+    fail=1
+    return
+  fi
+  printf 'open with: %s\n' "${argv[*]}" >>"$log"
+  WINEDEBUG=err+all,warn+process timeout 120 wine "$inst/parvonel.exe" "${argv[@]:1}" >>"$log" 2>&1 </dev/null || true
   settle
 }
 desktop=$(unixpath "$(w cmd /c 'echo %USERPROFILE%\Desktop' | tr -d '\r')")
 extracted=$desktop/parvonel
+settle
 # decoded WHAT EXPECTED-FOLDER: every file of EXPECTED-FOLDER is in the
 # extraction folder under its name with the same bytes, nothing else is,
 # and the run left no temporary file beside the program.
@@ -151,21 +178,20 @@ decoded() {
 # no settings file, so the decoder shipped beside the program is the one.
 rm -rf "$extracted"
 cp "$mail" "$work/files/saved mail.eml"
-open_with "$mail_cmd" "$work/files/saved mail.eml"
+open_with "$mail_cmd" "saved mail.eml"
 decoded "a mail opened with the installed \"Open with\" command is decoded by the shipped decoder" \
   "$src/tests/fixtures/mail/base64.expected"
 
 cp "$src/tests/fixtures/mail/iso-2022-jp-name.eml" "$work/files/日本語の名前.eml"
-open_with "$mail_cmd" "$work/files/日本語の名前.eml"
+open_with "$mail_cmd" "日本語の名前.eml"
 decoded "a mail with a Japanese file name, opened the same way, gives テスト.bin" \
   "$src/tests/fixtures/mail/iso-2022-jp-name.expected"
 
-# A body, through the default that .b64 took: the attachment is named for
-# the body without its encoding's extension.
+# A body, through the default that .b64 took (Parvonel.Body, whose command
+# is the one checked above): the attachment is named for the body without
+# its encoding's extension.
 cp "$body" "$work/files/attachment.b64"
-b64_class=$(regval 'HKCU\Software\Classes\.b64' '')
-b64_cmd=$(regval "HKCU\\Software\\Classes\\$b64_class\\shell\\open\\command" '')
-open_with "$b64_cmd" "$work/files/attachment.b64"
+open_with "$body_cmd" attachment.b64
 mkdir -p "$work/files/attachment.expected"
 python3 -c 'import base64, sys; sys.stdout.buffer.write(base64.b64decode(open(sys.argv[1], "rb").read()))' \
   "$body" >"$work/files/attachment.expected/attachment"
@@ -173,7 +199,7 @@ decoded "a .b64 opened through its default is decoded as \"attachment\"" "$work/
 
 # The sample, given to the program as Explorer gives a file dropped on it.
 cp "$src/samples/hello.txt" "$work/files/hello.txt"
-timeout 120 wine "$inst/parvonel.exe" "$(winpath "$work/files/hello.txt")" >>"$log" 2>&1 </dev/null || true
+timeout 120 wine "$inst/parvonel.exe" "$files_win\\hello.txt" >>"$log" 2>&1 </dev/null || true
 settle
 mkdir -p "$work/files/hello.expected"
 cp "$src/samples/hello.expected" "$work/files/hello.expected/hello.txt"
@@ -184,7 +210,8 @@ decoded "samples/hello.txt is decoded into hello.txt" "$work/files/hello.expecte
 # folder of the parts it wrote in Explorer, which under Wine stays running
 # with no one to close it: once the decoder is done, the prefix's
 # processes are ended.
-timeout 120 wine "$inst/parvonel.exe" --batch /m "$(winpath "$src/tests/fixtures/mail/japanese-names.eml")" \
+cp "$src/tests/fixtures/mail/japanese-names.eml" "$work/files/"
+timeout 120 wine "$inst/parvonel.exe" --batch /m "$files_win\\japanese-names.eml" \
   >"$work/files/batch.out" 2>&1 </dev/null || true
 for _ in $(seq 1 120); do
   [ "$(ls -A "$extracted" 2>/dev/null | wc -l)" -ge 3 ] &&
@@ -201,8 +228,8 @@ decoded "a mail with Japanese names in batch mode: the program's parts and the d
 # the user's own as ShiftProg.
 cp "$recorder" "$work/files/recorder.exe"
 record="$work/files/record.txt"
-printf '[Program]\r\nShiftProg="%s" %s\r\n' "$(winpath "$work/files/recorder.exe")" \
-  "$(winpath "$record")" >"$inst/parvonel.ini"
+printf '[Program]\r\nShiftProg="%s" %s\r\n' "$files_win\\recorder.exe" "$files_win\\record.txt" \
+  >"$inst/parvonel.ini"
 cp "$inst/parvonel.ini" "$work/files/settings-before"
 w "$setup" /S
 settle
@@ -210,8 +237,8 @@ check "an upgrade keeps the settings" cmp -s "$inst/parvonel.ini" "$work/files/s
 check "an upgrade keeps the program" test -f "$inst/parvonel.exe"
 
 # The user's own decoder keeps its place before the shipped one.
-expected_launch="\"$(winpath "$work/files/recorder.exe")\" $(winpath "$record") $inst_win\\parvonel.tmp"
-open_with "$mail_cmd" "$work/files/saved mail.eml"
+expected_launch="\"$files_win\\recorder.exe\" $files_win\\record.txt $inst_win\\parvonel.tmp"
+open_with "$mail_cmd" "saved mail.eml"
 check "with a decoder of the user's own, the mail reaches that decoder" \
   test "$(tr -d '\r' <"$record" 2>/dev/null)" = "$expected_launch"
 check "the temporary file holds the rewritten mail" grep -q 'Content-Transfer-Encoding: base64' "$inst/parvonel.tmp"
