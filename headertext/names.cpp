@@ -496,15 +496,12 @@ std::string ExtensionOfType(const std::string& media_type) {
 
 std::string UnnamedAttachmentName(std::string_view mail_file_name, const std::string& content_type,
                                   const std::string& disposition, unsigned place) {
-  std::string value = LowerAnsi(disposition.substr(std::min(disposition.size(), disposition.find(':') + 1)));
-  value = value.substr(value.find_first_not_of(" \t") == std::string::npos ? value.size()
-                                                                               : value.find_first_not_of(" \t"));
-  if (value.compare(0, 10, "attachment") != 0) return std::string();
-  std::string media = LowerAnsi(content_type.substr(std::min(content_type.size(), content_type.find(':') + 1)));
-  media = media.substr(0, media.find(';'));
-  const std::size_t first = media.find_first_not_of(" \t");
-  media = first == std::string::npos ? std::string() : media.substr(first);
-  while (!media.empty() && IsBlank(media.back())) media.pop_back();
+  const std::string_view disposition_value =
+      std::string_view(disposition).substr(std::min(disposition.size(), disposition.find(':') + 1));
+  if (!StartsWithNoCase(TrimBlanks(disposition_value), "attachment")) return std::string();
+  const std::string_view type_value =
+      std::string_view(content_type).substr(std::min(content_type.size(), content_type.find(':') + 1));
+  const std::string media = LowerAnsi(TrimBlanks(type_value.substr(0, type_value.find(';'))));
   // No Content-Type at all is text/plain.
   if (content_type.empty() || media == "text/plain" || media == "text/html") return std::string();
   std::string stem(mail_file_name);
