@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <map>
 
+#include "platform/posix/jis.h"
+
 namespace parvonel::posix {
 
 namespace {
@@ -98,6 +100,9 @@ bool IsPlainCharsetName(std::string_view charset) {
 // the conversion (nullopt) or, with `replace`, becomes U+FFFD and the
 // conversion goes on with the next byte, in the shift state it was in.
 std::optional<std::string> Convert(std::string_view charset, std::string_view bytes, bool replace) {
+  if (EqualsNoCase(charset, "iso-2022-jp")) {
+    if (std::optional<std::string> text = CommonIso2022JpToUtf8(bytes)) return text;
+  }
   if (!IsPlainCharsetName(charset)) return std::nullopt;
   iconv_t cd = descriptors.Get(std::string(charset));
   if (cd == Descriptors::kNone) return std::nullopt;
