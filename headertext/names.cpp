@@ -259,11 +259,10 @@ Param ParseParam(std::string_view piece) {
 }
 
 // Splits at ";" outside double quotes (in which a backslash escapes the
-// next character, as RFC 2822 has it): the head, then the parameters, all
-// of them views into `text`.
-std::vector<Param> SplitParams(std::string_view text, std::string_view& head) {
-  std::vector<Param> params;
-  params.reserve(4);
+// next character, as RFC 2822 has it): sets the head, and hands each
+// parameter's text, from its ";" on, to `piece`; all views into `text`.
+template <class Piece>
+void ForEachParam(std::string_view text, std::string_view& head, Piece&& piece) {
   std::size_t start = std::string_view::npos;  // the ";" of the parameter in hand
   std::size_t cuts = 0;
   bool in_quotes = false;
@@ -287,15 +286,22 @@ std::vector<Param> SplitParams(std::string_view text, std::string_view& head) {
     if (start == std::string_view::npos) {
       head = text.substr(0, i);
     } else {
-      params.push_back(ParseParam(text.substr(start, i - start)));
+      piece(text.substr(start, i - start));
     }
     start = i;
   }
   if (start == std::string_view::npos) {
     head = text;
   } else {
-    params.push_back(ParseParam(text.substr(start)));
+    piece(text.substr(start));
   }
+}
+
+// The head and the parameters of `text`, as ForEachParam splits it.
+std::vector<Param> SplitParams(std::string_view text, std::string_view& head) {
+  std::vector<Param> params;
+  params.reserve(4);
+  ForEachParam(text, head, [&params](std::string_view piece) { params.push_back(ParseParam(piece)); });
   return params;
 }
 
@@ -550,6 +556,49 @@ std::string NoLineBreaks(std::string text) {
 
 namespace {
 
+// A name's value of printable ASCII without a quote, a backslash or a
+// folder separator: what the system's rules keep as it stands on every
+// platform (ASCII is in every code page, and the name has no folder).
+bool IsPlainName(std::string_view value) {
+  for (char c : value) {
+    if (c < 0x20 || c > 0x7E || c == '"' || c == '\\' || c == '/' || c == ':') return false;
+  }
+  return true;
+}
+
+// The value a name parameter takes in the decoded text, or nullopt when it
+// stays as written. A raw 8-bit name that is not in the system's code page
+// is turned into it, and with `last_component` a name keeps only its last
+// component; a bare value is put in quotes, so a name with blanks stays
+// whole.
+std::optional<std::string> NewNameValue(std::string_view value, bool quoted, TextRules& rules,
+                                        bool last_component) {
+  if (value.empty() || value.front() == '"') return std::nullopt;
+  if (quoted && IsPlainName(value)) return std::nullopt;
+  const std::string unquoted = quoted ? Unquoted(value) : std::string(value);
+  std::string name = rules.FileNameToSystem(unquoted);
+  if (last_component) name = rules.LastNameComponent(name);
+  if (quoted && name == unquoted) return std::nullopt;
+  return name;
+}
+
+// True when DecodeWith would leave every parameter of `text` as written:
+// none is in RFC 2231 form, and no name changes. Found without building
+// the parameters, as holds for almost every header text.
+bool ParamsStayAsWritten(std::string_view text, TextRules& rules, bool last_component) {
+  std::string_view head;
+  bool stay = true;
+  ForEachParam(text, head, [&](std::string_view piece) {
+    if (!stay) return;
+    const Param p = ParseParam(piece);
+    if (p.attribute.find('*') != std::string::npos ||
+        (IsNameAttribute(p.attribute) && NewNameValue(p.value, p.quoted, rules, last_component))) {
+      stay = false;
+    }
+  });
+  return stay;
+}
+
 // Encoded words and RFC 2231 names decoded, and bare names quoted, by the
 // rules' conversions, into `out`; false when the text needs none of it (and
 // `out` is then left as it may be).
@@ -566,6 +615,12 @@ bool DecodeWith(const std::string& text, TextRules& rules, bool last_component, 
   std::string decoded_words;
   if (has_words) decoded_words = DecodeWords(text, rules);
   const std::string& words = has_words ? decoded_words : text;
+  if (ParamsStayAsWritten(words, rules, last_component)) {
+    // Most texts: only their encoded words, if any, change.
+    if (!has_words || words == text) return false;
+    out = std::move(decoded_words);
+    return true;
+  }
   std::string_view head;
   std::vector<Param> params = SplitParams(words, head);
 
@@ -616,18 +671,12 @@ bool DecodeWith(const std::string& text, TextRules& rules, bool last_component, 
       continue;
     }
     if (IsNameAttribute(p.attribute) && !extended.count(p.attribute)) {
-      // A raw 8-bit name that is not in the system's code page is turned
-      // into it; a bare value is put in quotes, so a name with blanks stays
-      // whole.
-      const std::string unquoted = p.quoted ? Unquoted(p.value) : std::string(p.value);
-      std::string value = rules.FileNameToSystem(unquoted);
-      if (last_component) value = rules.LastNameComponent(value);
-      if ((!p.quoted || value != unquoted) && !p.value.empty() && p.value.front() != '"') {
+      if (std::optional<std::string> value = NewNameValue(p.value, p.quoted, rules, last_component)) {
         begin_at(p);
         out += ';';
         out += p.lead;
         out += p.name;
-        out += "=\"" + SafeInHeader(value) + "\"";
+        out += "=\"" + SafeInHeader(*value) + "\"";
         changed = true;
         continue;
       }
