@@ -556,14 +556,22 @@ std::string NoLineBreaks(std::string text) {
 
 namespace {
 
-// A name's value of printable ASCII without a quote, a backslash or a
-// folder separator: what the system's rules keep as it stands on every
-// platform (ASCII is in every code page, and the name has no folder).
-bool IsPlainName(std::string_view value) {
+// A name's value that the system's rules keep as it stands: no control
+// character, quote, backslash or folder separator, and printable ASCII
+// (in every code page) or, where the code page is Unicode, UTF-8 (which
+// FileNameToSystem keeps, and in which no separator byte is part of
+// another character).
+bool IsPlainName(std::string_view value, TextRules& rules) {
+  bool beyond_ascii = false;
   for (char c : value) {
-    if (c < 0x20 || c > 0x7E || c == '"' || c == '\\' || c == '/' || c == ':') return false;
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x80) {
+      beyond_ascii = true;
+    } else if (b < 0x20 || b == 0x7F || c == '"' || c == '\\' || c == '/' || c == ':') {
+      return false;
+    }
   }
-  return true;
+  return !beyond_ascii || (rules.CodePageHoldsEverything() && IsValidUtf8(value));
 }
 
 // The value a name parameter takes in the decoded text, or nullopt when it
@@ -574,7 +582,7 @@ bool IsPlainName(std::string_view value) {
 std::optional<std::string> NewNameValue(std::string_view value, bool quoted, TextRules& rules,
                                         bool last_component) {
   if (value.empty() || value.front() == '"') return std::nullopt;
-  if (quoted && IsPlainName(value)) return std::nullopt;
+  if (quoted && IsPlainName(value, rules)) return std::nullopt;
   const std::string unquoted = quoted ? Unquoted(value) : std::string(value);
   std::string name = rules.FileNameToSystem(unquoted);
   if (last_component) name = rules.LastNameComponent(name);
