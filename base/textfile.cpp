@@ -1,6 +1,7 @@
 #include "base/textfile.h"
 
 #include "base/byte_blocks.h"
+#include "base/crlf_scan.h"
 
 #include <algorithm>
 #include <bit>
@@ -365,41 +366,9 @@ std::string_view TextFile::CrLfRun(const RunStops* stops) {
   if (Eof() || mid_line_) return {};
   const char* const from = buf_.data() + pos_;
   const std::size_t avail = eof_at_ - pos_;
-  // 64 bytes at a time, a bit per CR and per LF. The run stops ahead of
-  // the first stretch with a CR not followed by LF, an LF not preceded by
-  // CR, or an empty line, and ends after its last LF.
-  std::size_t good = 0;          // bytes of whole lines so far
-  std::uint64_t cr_before = 0;   // the byte before the stretch is a CR
-  std::uint64_t lf_before = 1;   // ... an LF (or the run's start)
-  for (std::size_t at = 0; at + 64 <= avail; at += 64) {
-    std::uint64_t cr, lf;
-    LineEndBits(from + at, cr, lf);
-    if (lf != ((cr << 1) | cr_before)) break;
-    if ((cr & ((lf << 1) | lf_before)) != 0) break;
-    if constexpr (kStops) {
-      // Each line that starts in the stretch is looked at by its first and
-      // third bytes: most lines are longer than a few bytes, so this costs
-      // less than a look at every byte. The third byte of a line is inside
-      // the run whenever the line is, as no line in it is empty.
-      std::uint64_t hit = 0;
-      for (std::uint64_t starts = (lf << 1) | lf_before; starts != 0; starts &= starts - 1) {
-        const std::size_t s = at + static_cast<std::size_t>(std::countr_zero(starts));
-        if (from[s] == stops->first || (s + 2 < avail && from[s + 2] == stops->third)) {
-          hit = starts & -starts;
-          break;
-        }
-      }
-      if (hit != 0) {
-        // The run ends at the line end ahead of the line.
-        const std::uint64_t ends_ahead = lf & (hit - 1);
-        if (ends_ahead != 0) good = at + 64 - static_cast<std::size_t>(std::countl_zero(ends_ahead));
-        break;
-      }
-    }
-    if (lf != 0) good = at + 64 - static_cast<std::size_t>(std::countl_zero(lf));
-    cr_before = cr >> 63;
-    lf_before = lf >> 63;
-  }
+  crlf_scan::Stops scan_stops;
+  if constexpr (kStops) scan_stops = {true, stops->first, stops->third};
+  std::size_t good = crlf_scan::RunBytes(from, avail, scan_stops);
   if constexpr (kStops) {
     // The marker holds no line end: found in the run, it lies whole in it,
     // and the run ends ahead of its line.

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "base/byte_blocks.h"
 #include "base/byte_rules.h"
+#include "base/crlf_scan.h"
 #include "base/textfile.h"
 #include "tests/fake/fake_platform.h"
 
@@ -562,6 +564,50 @@ TEST(TextFileReader, ReadErrorPassesThrough) {
   in.Reset(f.fs.OpenRead("/in"), "/in", LineEnds::kCr);
   std::string line;
   EXPECT_THROW(in.ReadLine(line), PlatformError);
+}
+
+}  // namespace
+}  // namespace parvonel
+
+namespace parvonel {
+namespace {
+
+// The AVX2 form of the run scan against the general one, on texts made of
+// CR LF lines of every short length with the stopping bytes and stray line
+// ends strewn in, cut at every length around the 64-byte stretches.
+TEST(CrLfScan, BothFormsAgree) {
+  if (!crlf_scan::HasAvx2Form() || !crlf_scan::MachineHasAvx2()) GTEST_SKIP() << "no AVX2 form here";
+  // Lines whose third byte lies past the stretch their first byte is in.
+  for (std::size_t start : {std::size_t{62}, std::size_t{63}}) {
+    const std::string text = std::string(start - 2, 'A') + "\r\nAAx\r\n" + std::string(100, 'A') + "\r\n";
+    const crlf_scan::Stops stops{true, '-', 'x'};
+    EXPECT_EQ(crlf_scan::RunBytesGeneric(text.data(), text.size(), stops), start);
+    EXPECT_EQ(crlf_scan::RunBytesAvx2(text.data(), text.size(), stops), start);
+  }
+  std::mt19937 random(64);
+  const std::string alphabet = "AAAAAAAAAAAAAAAAbbbbbbbbbbbb--xx";
+  int stopped_early = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    while (text.size() < 400) {
+      const std::size_t length = random() % 12;
+      for (std::size_t k = 0; k < length; ++k) text.push_back(alphabet[random() % alphabet.size()]);
+      // Now and then a lone CR or LF, which ends a run.
+      if (random() % 60 == 0) text.push_back(random() % 2 == 0 ? '\r' : '\n');
+      text += "\r\n";
+    }
+    for (const crlf_scan::Stops stops : {crlf_scan::Stops{}, crlf_scan::Stops{true, '-', 'x'},
+                                         crlf_scan::Stops{true, '-', '-'}}) {
+      for (std::size_t avail : {std::size_t{63}, std::size_t{64}, std::size_t{65}, std::size_t{130},
+                                std::size_t{191}, std::size_t{256}, text.size()}) {
+        const std::size_t general = crlf_scan::RunBytesGeneric(text.data(), avail, stops);
+        ASSERT_EQ(crlf_scan::RunBytesAvx2(text.data(), avail, stops), general)
+            << testing::PrintToString(text.substr(0, avail)) << " stops " << stops.on;
+        if (stops.on && general < crlf_scan::RunBytesGeneric(text.data(), avail, {})) ++stopped_early;
+      }
+    }
+  }
+  EXPECT_GT(stopped_early, 100);
 }
 
 }  // namespace
