@@ -8,7 +8,8 @@
 namespace parvonel::crlf_scan {
 
 #if defined(PARVONEL_AVX2_FORM)
-std::size_t RunBytesAvx2Impl(const char* from, std::size_t avail, bool stops_on, char first, char third);
+std::size_t RunBytesAvx2Impl(const char* from, std::size_t avail, bool stops_on, char first, char third,
+                             char marked, bool& saw_marked);
 #endif
 
 namespace {
@@ -25,7 +26,7 @@ inline void LineEndBits(const char* at, std::uint64_t& cr, std::uint64_t& lf) {
 
 }  // namespace
 
-std::size_t RunBytesGeneric(const char* from, std::size_t avail, Stops stops) {
+Run RunBytesGeneric(const char* from, std::size_t avail, Stops stops) {
   // 64 bytes at a time, a bit per CR and per LF. The run stops ahead of
   // the first stretch with a CR not followed by LF, an LF not preceded by
   // CR, or an empty line, and ends after its last LF.
@@ -61,7 +62,7 @@ std::size_t RunBytesGeneric(const char* from, std::size_t avail, Stops stops) {
     cr_before = cr >> 63;
     lf_before = lf >> 63;
   }
-  return good;
+  return {good, true};
 }
 
 bool HasAvx2Form() {
@@ -81,15 +82,18 @@ bool MachineHasAvx2() {
 #endif
 }
 
-std::size_t RunBytesAvx2(const char* from, std::size_t avail, Stops stops) {
+Run RunBytesAvx2(const char* from, std::size_t avail, Stops stops) {
 #if defined(PARVONEL_AVX2_FORM)
-  return RunBytesAvx2Impl(from, avail, stops.on, stops.first, stops.third);
+  bool saw_marked = false;
+  const std::size_t bytes =
+      RunBytesAvx2Impl(from, avail, stops.on, stops.first, stops.third, stops.marked, saw_marked);
+  return {bytes, saw_marked};
 #else
   return RunBytesGeneric(from, avail, stops);
 #endif
 }
 
-std::size_t RunBytes(const char* from, std::size_t avail, Stops stops) {
+Run RunBytes(const char* from, std::size_t avail, Stops stops) {
   if (MachineHasAvx2()) return RunBytesAvx2(from, avail, stops);
   return RunBytesGeneric(from, avail, stops);
 }

@@ -15,16 +15,25 @@ struct Stops {
   bool on = false;
   char first = 0;
   char third = 0;
+  // A byte the caller looks for in the run afterwards (a marker's first).
+  char marked = 0;
 };
 
-std::size_t RunBytes(const char* from, std::size_t avail, Stops stops);
+struct Run {
+  std::size_t bytes = 0;
+  // False only when the run surely holds no `marked` byte, so that the
+  // caller need not look; the general form always says true.
+  bool may_hold_marked = true;
+};
+
+Run RunBytes(const char* from, std::size_t avail, Stops stops);
 
 // Each form on its own, for the tests that hold them side by side. The
 // AVX2 form exists only where the build has it (HasAvx2Form), and may run
 // only where the machine has AVX2 (MachineHasAvx2).
-std::size_t RunBytesGeneric(const char* from, std::size_t avail, Stops stops);
+Run RunBytesGeneric(const char* from, std::size_t avail, Stops stops);
 bool HasAvx2Form();
 bool MachineHasAvx2();
-std::size_t RunBytesAvx2(const char* from, std::size_t avail, Stops stops);
+Run RunBytesAvx2(const char* from, std::size_t avail, Stops stops);
 
 }  // namespace parvonel::crlf_scan

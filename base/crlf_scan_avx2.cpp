@@ -20,7 +20,11 @@ inline std::uint32_t Equal32(const char* at, char byte) {
 
 }  // namespace
 
-std::size_t RunBytesAvx2Impl(const char* from, std::size_t avail, bool stops_on, char first, char third) {
+// `saw_marked` is set when a stretch the run takes bytes from holds
+// `marked`.
+std::size_t RunBytesAvx2Impl(const char* from, std::size_t avail, bool stops_on, char first, char third,
+                             char marked, bool& saw_marked) {
+  std::uint64_t marks = 0;
   std::size_t good = 0;
   std::uint64_t cr_before = 0;
   std::uint64_t lf_before = 1;
@@ -34,6 +38,7 @@ std::size_t RunBytesAvx2Impl(const char* from, std::size_t avail, bool stops_on,
     const std::uint64_t lf = bits('\n');
     if (lf != ((cr << 1) | cr_before)) break;
     if ((cr & ((lf << 1) | lf_before)) != 0) break;
+    marks |= bits(marked);
     if (stops_on) {
       const std::uint64_t starts = (lf << 1) | lf_before;
       std::uint64_t hit = starts & (bits(first) | (bits(third) >> 2));
@@ -52,6 +57,7 @@ std::size_t RunBytesAvx2Impl(const char* from, std::size_t avail, bool stops_on,
     cr_before = cr >> 63;
     lf_before = lf >> 63;
   }
+  saw_marked = marks != 0;
   return good;
 }
 

@@ -367,12 +367,15 @@ std::string_view TextFile::CrLfRun(const RunStops* stops) {
   const char* const from = buf_.data() + pos_;
   const std::size_t avail = eof_at_ - pos_;
   crlf_scan::Stops scan_stops;
-  if constexpr (kStops) scan_stops = {true, stops->first, stops->third};
-  std::size_t good = crlf_scan::RunBytes(from, avail, scan_stops);
+  if constexpr (kStops) {
+    scan_stops = {true, stops->first, stops->third, stops->marker.empty() ? '\0' : stops->marker[0]};
+  }
+  const crlf_scan::Run run_found = crlf_scan::RunBytes(from, avail, scan_stops);
+  std::size_t good = run_found.bytes;
   if constexpr (kStops) {
     // The marker holds no line end: found in the run, it lies whole in it,
     // and the run ends ahead of its line.
-    if (!stops->marker.empty() && good > 0) {
+    if (!stops->marker.empty() && good > 0 && run_found.may_hold_marked) {
       const std::string_view run(from, good);
       if (const std::size_t at = run.find(stops->marker); at != std::string_view::npos) {
         const std::size_t lf = run.rfind(kLf, at);

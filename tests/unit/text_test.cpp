@@ -573,41 +573,52 @@ namespace parvonel {
 namespace {
 
 // The AVX2 form of the run scan against the general one, on texts made of
-// CR LF lines of every short length with the stopping bytes and stray line
-// ends strewn in, cut at every length around the 64-byte stretches.
+// CR LF lines of every short length with the stopping bytes, the marked
+// byte and stray line ends strewn in, cut at every length around the
+// 64-byte stretches. Where the AVX2 form says the run holds no marked
+// byte, it holds none.
 TEST(CrLfScan, BothFormsAgree) {
   if (!crlf_scan::HasAvx2Form() || !crlf_scan::MachineHasAvx2()) GTEST_SKIP() << "no AVX2 form here";
   // Lines whose third byte lies past the stretch their first byte is in.
   for (std::size_t start : {std::size_t{62}, std::size_t{63}}) {
     const std::string text = std::string(start - 2, 'A') + "\r\nAAx\r\n" + std::string(100, 'A') + "\r\n";
-    const crlf_scan::Stops stops{true, '-', 'x'};
-    EXPECT_EQ(crlf_scan::RunBytesGeneric(text.data(), text.size(), stops), start);
-    EXPECT_EQ(crlf_scan::RunBytesAvx2(text.data(), text.size(), stops), start);
+    const crlf_scan::Stops stops{true, '-', 'x', '('};
+    EXPECT_EQ(crlf_scan::RunBytesGeneric(text.data(), text.size(), stops).bytes, start);
+    EXPECT_EQ(crlf_scan::RunBytesAvx2(text.data(), text.size(), stops).bytes, start);
   }
   std::mt19937 random(64);
   const std::string alphabet = "AAAAAAAAAAAAAAAAbbbbbbbbbbbb--xx";
   int stopped_early = 0;
+  int marked_seen = 0;
+  int marked_not_seen = 0;
   for (int round = 0; round < 3000; ++round) {
     std::string text;
     while (text.size() < 400) {
       const std::size_t length = random() % 12;
       for (std::size_t k = 0; k < length; ++k) text.push_back(alphabet[random() % alphabet.size()]);
-      // Now and then a lone CR or LF, which ends a run.
+      // Now and then a lone CR or LF, which ends a run, or a marked byte.
       if (random() % 60 == 0) text.push_back(random() % 2 == 0 ? '\r' : '\n');
+      if (random() % 80 == 0) text.push_back('(');
       text += "\r\n";
     }
-    for (const crlf_scan::Stops stops : {crlf_scan::Stops{}, crlf_scan::Stops{true, '-', 'x'},
-                                         crlf_scan::Stops{true, '-', '-'}}) {
+    for (const crlf_scan::Stops stops : {crlf_scan::Stops{false, 0, 0, '('}, crlf_scan::Stops{true, '-', 'x', '('},
+                                         crlf_scan::Stops{true, '-', '-', '('}}) {
       for (std::size_t avail : {std::size_t{63}, std::size_t{64}, std::size_t{65}, std::size_t{130},
                                 std::size_t{191}, std::size_t{256}, text.size()}) {
-        const std::size_t general = crlf_scan::RunBytesGeneric(text.data(), avail, stops);
-        ASSERT_EQ(crlf_scan::RunBytesAvx2(text.data(), avail, stops), general)
-            << testing::PrintToString(text.substr(0, avail)) << " stops " << stops.on;
-        if (stops.on && general < crlf_scan::RunBytesGeneric(text.data(), avail, {})) ++stopped_early;
+        const crlf_scan::Run general = crlf_scan::RunBytesGeneric(text.data(), avail, stops);
+        const crlf_scan::Run avx2 = crlf_scan::RunBytesAvx2(text.data(), avail, stops);
+        ASSERT_EQ(avx2.bytes, general.bytes) << testing::PrintToString(text.substr(0, avail)) << " stops " << stops.on;
+        const bool holds = text.substr(0, avx2.bytes).find('(') != std::string::npos;
+        ASSERT_TRUE(avx2.may_hold_marked || !holds) << testing::PrintToString(text.substr(0, avail));
+        if (holds) ++marked_seen;
+        if (!avx2.may_hold_marked && avx2.bytes > 0) ++marked_not_seen;
+        if (stops.on && general.bytes < crlf_scan::RunBytesGeneric(text.data(), avail, {}).bytes) ++stopped_early;
       }
     }
   }
   EXPECT_GT(stopped_early, 100);
+  EXPECT_GT(marked_seen, 100);
+  EXPECT_GT(marked_not_seen, 100);
 }
 
 }  // namespace
