@@ -87,6 +87,9 @@ std::string JoinedHeader(const ContentHeaders& part, ContentHeaders::Which which
 }
 
 std::optional<std::string> ParamValue(std::string_view text, std::string_view name) {
+  // An RFC 2231 name ("name*") stands only in a text with a "*": most
+  // texts have none, and are not searched for it.
+  if (!name.empty() && name.back() == '*' && text.find('*') == std::string_view::npos) return std::nullopt;
   // The text is searched as if lower-cased, which moves no byte.
   std::size_t at = text.find(':');
   while (at != std::string_view::npos) {
