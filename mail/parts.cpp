@@ -495,24 +495,24 @@ bool MailConverter::HoldHeaderLine(const std::string& line, std::size_t& held) {
 
 // The next part's header lines, up to the empty line that ends them.
 void MailConverter::ReadNextHeader() {
-  // The entries are written over those of the part before, whose strings
-  // keep their room: most parts' headers look alike.
+  // Each line is read straight into the entry it becomes. The entries are
+  // written over those of the part before, whose strings keep their room:
+  // most parts' headers look alike. A line past the header's limit is read
+  // into the next free entry and not kept.
   std::size_t n = 0;
-  const auto keep = [this, &n](const std::string& entry) {
-    if (n < part_headers_.size()) {
-      part_headers_[n].assign(entry);
-    } else {
-      part_headers_.push_back(entry);
-    }
-    ++n;
-  };
   std::size_t held = 0;
-  while (!rs_.InFile.Eof() && !cur_line_.empty()) {
-    ReadLine(cur_line_);
-    if (cur_line_.empty() || HoldHeaderLine(cur_line_, held)) keep(cur_line_);
+  std::size_t last = std::string::npos;  // the entry the last line read went to
+  while (!rs_.InFile.Eof() && (last == std::string::npos ? !cur_line_.empty() : !part_headers_[last].empty())) {
+    if (n == part_headers_.size()) part_headers_.emplace_back();
+    std::string& line = part_headers_[n];
+    ReadLine(line);
+    last = n;
+    if (line.empty() || HoldHeaderLine(line, held)) ++n;
     mail_state_ = code::kMailParts;
   }
-  keep(std::string());
+  if (last != std::string::npos) cur_line_.assign(part_headers_[last]);
+  if (n == part_headers_.size()) part_headers_.emplace_back();
+  part_headers_[n++].clear();
   part_headers_.resize(n);
 }
 
