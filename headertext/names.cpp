@@ -169,12 +169,17 @@ std::string CharsetName(std::string_view cs) { return std::string(cs.substr(0, c
 // bounded window, so that a header of many "=?" costs time in proportion
 // to its length.
 std::optional<std::string> EncodedWord(std::string_view text, std::size_t at, std::size_t& end,
-                                       TextRules& rules) {
+                                       TextRules& rules, WordCache* cache) {
   const std::string_view word = text.substr(at, 4 * kValueWindow);
   const std::size_t q1 = word.find('?', 2);
   if (q1 == std::string_view::npos || q1 + 3 >= word.size() || word[q1 + 2] != '?') return std::nullopt;
   const std::size_t close = word.find("?=", q1 + 3);
   if (close == std::string_view::npos) return std::nullopt;
+  const std::string_view whole = word.substr(0, close + 2);
+  if (cache && cache->held && whole == cache->word) {
+    end = at + whole.size();
+    return cache->decoded;
+  }
   const std::string charset = CharsetName(word.substr(2, q1 - 2));
   const std::string_view payload = word.substr(q1 + 3, close - q1 - 3);
   const char kind = word[q1 + 1];
@@ -185,12 +190,18 @@ std::optional<std::string> EncodedWord(std::string_view text, std::size_t at, st
   std::optional<std::string> converted = FromCharset(charset, *bytes, rules);
   if (!converted) return std::nullopt;
   end = at + close + 2;
-  return SafeInHeader(std::move(*converted));
+  std::string decoded = SafeInHeader(std::move(*converted));
+  if (cache) {
+    cache->word.assign(whole);
+    cache->decoded = decoded;
+    cache->held = true;
+  }
+  return decoded;
 }
 
 // Every encoded word that can be decoded is; blanks between two decoded
 // words go, as RFC 2047 has it.
-std::string DecodeWords(const std::string& text, TextRules& rules) {
+std::string DecodeWords(const std::string& text, TextRules& rules, WordCache* cache = nullptr) {
   if (text.find("=?") == std::string::npos) return text;
   std::string out;
   out.reserve(text.size());
@@ -200,7 +211,7 @@ std::string DecodeWords(const std::string& text, TextRules& rules) {
     const std::size_t at = text.find("=?", i);
     if (at == std::string::npos) break;
     std::size_t end = 0;
-    std::optional<std::string> word = EncodedWord(text, at, end, rules);
+    std::optional<std::string> word = EncodedWord(text, at, end, rules, cache);
     if (!word) {
       out.append(text, i, at + 2 - i);
       after_word = std::string::npos;
@@ -416,7 +427,8 @@ class Utf8Rules : public TextRules {
   TextRules& rules_;
 };
 
-bool DecodeWith(const std::string& text, TextRules& rules, bool last_component, std::string& out);
+bool DecodeWith(const std::string& text, TextRules& rules, bool last_component, std::string& out,
+                WordCache* cache = nullptr);
 
 // `decoded` (the header text in the system's code page) with each name
 // that the code page cannot hold, as `real` (the same text decoded into
@@ -517,9 +529,9 @@ std::string UnnamedAttachmentName(std::string_view mail_file_name, const std::st
 }
 
 std::string DecodeNameParams(std::string text, TextRules& rules, bool last_component,
-                             const std::string* utf8_text) {
+                             const std::string* utf8_text, WordCache* words) {
   std::string decoded;
-  const bool changed = DecodeWith(text, rules, last_component, decoded);
+  const bool changed = DecodeWith(text, rules, last_component, decoded, words);
   // A text without anything to decode keeps its bytes. Where the code page
   // holds every name, no name needs its UTF-8 form beside it, and the text
   // is not decoded a second time to find one.
@@ -610,7 +622,8 @@ bool ParamsStayAsWritten(std::string_view text, TextRules& rules, bool last_comp
 // Encoded words and RFC 2231 names decoded, and bare names quoted, by the
 // rules' conversions, into `out`; false when the text needs none of it (and
 // `out` is then left as it may be).
-bool DecodeWith(const std::string& text, TextRules& rules, bool last_component, std::string& out) {
+bool DecodeWith(const std::string& text, TextRules& rules, bool last_component, std::string& out,
+                WordCache* cache) {
   const bool has_words = text.find("=?") != std::string::npos;
   // Only a "name" or "filename" parameter, an RFC 2231 one (with a "*") or
   // an encoded word is ever changed: most header texts hold none of them.
@@ -621,7 +634,7 @@ bool DecodeWith(const std::string& text, TextRules& rules, bool last_component, 
     return false;
   }
   std::string decoded_words;
-  if (has_words) decoded_words = DecodeWords(text, rules);
+  if (has_words) decoded_words = DecodeWords(text, rules, cache);
   const std::string& words = has_words ? decoded_words : text;
   if (ParamsStayAsWritten(words, rules, last_component)) {
     // Most texts: only their encoded words, if any, change.

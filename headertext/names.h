@@ -19,8 +19,18 @@ namespace parvonel::headertext {
 // into the decoder's input, which must not hold folders).
 // `utf8_text`, when given, is the same text in UTF-8, for the characters
 // that reached `text` through a conversion the code page could not hold.
+// The last encoded word decoded, and what it gave, for a caller that
+// decodes many header texts with one set of rules: a part names its file
+// in its Content-Type and again in its Content-Disposition, in the same
+// word.
+struct WordCache {
+  std::string word;
+  std::string decoded;
+  bool held = false;
+};
+
 std::string DecodeNameParams(std::string text, TextRules& rules, bool last_component = false,
-                             const std::string* utf8_text = nullptr);
+                             const std::string* utf8_text = nullptr, WordCache* words = nullptr);
 
 // The name an RFC 2231 value in UTF-8 ("UTF-8''caf%C3%A9.txt") gives, as
 // UTF-8; nullopt for a value in another charset, or one that is not whole

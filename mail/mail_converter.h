@@ -11,6 +11,7 @@
 #include "base/fixed_texts.h"
 #include "headertext/headers.h"
 #include "headertext/limits.h"
+#include "headertext/names.h"
 #include "state/app.h"
 
 namespace parvonel::mail {
@@ -146,6 +147,7 @@ class MailConverter {
   std::string part_name_utf8_;         // its RFC 2231 UTF-8 form, when it has one
   std::string low_;                    // scratch: a line lower-cased
   std::string value_;                  // scratch: a parameter's value
+  headertext::WordCache words_;        // the last encoded word decoded
   // An encoded part's header texts, and whether each is a content header.
   std::vector<std::pair<std::string, bool>> texts_;
 

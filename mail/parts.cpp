@@ -167,7 +167,7 @@ void MailConverter::HeaderText(std::size_t& i, bool for_decoder, std::string& te
     text = NoLineBreaks(JisTextToSystem(text, app_.pf.text));
   }
   // Names in other charsets and in RFC 2231 form, and bare name values.
-  text = DecodeNameParams(std::move(text), app_.pf.text, for_decoder, utf8 ? &*utf8 : nullptr);
+  text = DecodeNameParams(std::move(text), app_.pf.text, for_decoder, utf8 ? &*utf8 : nullptr, &words_);
 }
 
 // The file name of a plain part: the Content-Disposition's filename, or
