@@ -69,7 +69,7 @@ ContentHeaders::ContentHeaders(const std::vector<std::string>& entries) : entrie
     const std::string_view line = entries[i];
     for (std::size_t slash = line.find('/'); slash != std::string_view::npos; slash = line.find('/', slash + 1)) {
       const auto before = [&](std::string_view word) {
-        return slash >= word.size() && EqualsNoCase(line.substr(slash - word.size(), word.size()), word);
+        return slash >= word.size() && StartsWithNoCase(line.substr(slash - word.size()), word);
       };
       const std::string_view after = line.substr(slash + 1);
       if (before("multipart")) type_marks_ |= kMultipart;
