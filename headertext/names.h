@@ -12,13 +12,6 @@
 
 namespace parvonel::headertext {
 
-// The header text with those changes; unchanged when it needs none. A
-// charset the platform does not know, or a word or escape that is not well
-// formed, is left as it stands. With `last_component`, every name and
-// filename value is also reduced to its last component (for names written
-// into the decoder's input, which must not hold folders).
-// `utf8_text`, when given, is the same text in UTF-8, for the characters
-// that reached `text` through a conversion the code page could not hold.
 // The last encoded word decoded, and what it gave, for a caller that
 // decodes many header texts with one set of rules: a part names its file
 // in its Content-Type and again in its Content-Disposition, in the same
@@ -29,6 +22,15 @@ struct WordCache {
   bool held = false;
 };
 
+// The header text with those changes; unchanged when it needs none. A
+// charset the platform does not know, or a word or escape that is not well
+// formed, is left as it stands. With `last_component`, every name and
+// filename value is also reduced to its last component (for names written
+// into the decoder's input, which must not hold folders).
+// `utf8_text`, when given, is the same text in UTF-8, for the characters
+// that reached `text` through a conversion the code page could not hold.
+// `words`, when given, keeps the last encoded word across calls made with
+// the same `rules`.
 std::string DecodeNameParams(std::string text, TextRules& rules, bool last_component = false,
                              const std::string* utf8_text = nullptr, WordCache* words = nullptr);
 
