@@ -28,6 +28,17 @@ inline std::uint32_t BitPerByte(Block hit) {
 #endif
 }
 
+// A bit for each CR and each LF of the 64 bytes at `at`, the first byte
+// lowest: the line reader's and the run scan's look at line ends.
+inline void LineEndBits(const char* at, std::uint64_t& cr, std::uint64_t& lf) {
+  cr = lf = 0;
+  for (int k = 0; k < 4; ++k) {
+    const Block bytes = LoadBlock(at + 16 * k);
+    cr |= static_cast<std::uint64_t>(BitPerByte(bytes == '\r')) << (16 * k);
+    lf |= static_cast<std::uint64_t>(BitPerByte(bytes == '\n')) << (16 * k);
+  }
+}
+
 // The first `a` or `b` in [from, to), or `to`, sixteen bytes at a time.
 inline __attribute__((always_inline)) const char* FindEither(const char* from, const char* to, char a, char b) {
   for (; to - from >= 16; from += 16) {

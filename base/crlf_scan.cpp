@@ -12,20 +12,6 @@ std::size_t RunBytesAvx2Impl(const char* from, std::size_t avail, bool stops_on,
                              char marked, bool& saw_marked);
 #endif
 
-namespace {
-
-// A bit for each CR and each LF of 64 bytes, the first byte lowest.
-inline void LineEndBits(const char* at, std::uint64_t& cr, std::uint64_t& lf) {
-  cr = lf = 0;
-  for (int k = 0; k < 4; ++k) {
-    const Block bytes = LoadBlock(at + 16 * k);
-    cr |= static_cast<std::uint64_t>(BitPerByte(bytes == '\r')) << (16 * k);
-    lf |= static_cast<std::uint64_t>(BitPerByte(bytes == '\n')) << (16 * k);
-  }
-}
-
-}  // namespace
-
 Run RunBytesGeneric(const char* from, std::size_t avail, Stops stops) {
   // 64 bytes at a time, a bit per CR and per LF. The run stops ahead of
   // the first stretch with a CR not followed by LF, an LF not preceded by

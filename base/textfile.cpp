@@ -109,16 +109,6 @@ bool TextFile::EofSlow() {
 
 namespace {
 
-// A bit for each CR and each LF of 64 bytes, the first byte lowest.
-inline void LineEndBits(const char* at, std::uint64_t& cr, std::uint64_t& lf) {
-  cr = lf = 0;
-  for (int k = 0; k < 4; ++k) {
-    const Block bytes = LoadBlock(at + 16 * k);
-    cr |= static_cast<std::uint64_t>(BitPerByte(bytes == kCr)) << (16 * k);
-    lf |= static_cast<std::uint64_t>(BitPerByte(bytes == kLf)) << (16 * k);
-  }
-}
-
 // The first CR or LF in [from, to), or `to`: both kinds of line end are
 // found in one pass over a line, where memchr would take one pass for each.
 inline __attribute__((always_inline)) const char* FindCrOrLf(const char* from, const char* to) {

@@ -502,12 +502,14 @@ void MailConverter::ReadNextHeader() {
   std::size_t n = 0;
   std::size_t held = 0;
   std::size_t last = std::string::npos;  // the entry the last line read went to
-  while (!rs_.InFile.Eof() && (last == std::string::npos ? !cur_line_.empty() : !part_headers_[last].empty())) {
+  bool ended = cur_line_.empty();
+  while (!rs_.InFile.Eof() && !ended) {
     if (n == part_headers_.size()) part_headers_.emplace_back();
     std::string& line = part_headers_[n];
     ReadLine(line);
     last = n;
-    if (line.empty() || HoldHeaderLine(line, held)) ++n;
+    ended = line.empty();
+    if (ended || HoldHeaderLine(line, held)) ++n;
     mail_state_ = code::kMailParts;
   }
   if (last != std::string::npos) cur_line_.assign(part_headers_[last]);
